@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Sets everything up and runs Ordilux on a demo pharmacy database:
+# installs what is missing, builds, starts a throw-away PostgreSQL server on 127.0.0.1 with the
+# demo database, writes a settings file into .demo/ (never your own settings) and starts Ordilux.
+# Without a display, Ordilux runs under Xvfb and a screenshot of its window is saved.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+scripts/deps.sh
+scripts/build.sh
+build=${ORDILUX_BUILD_DIR:-$root/build}
+
+demo=$root/.demo
+mkdir -p "$demo"
+pgdir=$demo/pg
+scripts/pg.sh stop "$pgdir"
+trap 'scripts/pg.sh stop "$pgdir"' EXIT
+scripts/pg.sh start "$pgdir"
+echo "Chargement de la base de démonstration (échelle ${ORDILUX_DEMO_SCALE:-1})..."
+scripts/load-demo.sh "$pgdir" "${ORDILUX_DEMO_SCALE:-1}"
+# shellcheck disable=SC1091
+. "$pgdir/env"
+
+# The demo settings folder: Ordilux keeps its settings in $XDG_DATA_HOME/Ordilux on Linux.
+export XDG_DATA_HOME=$demo/xdg
+settings=$XDG_DATA_HOME/Ordilux
+rm -rf "$settings"
+mkdir -p "$settings"
+printf '[VAELO_OFFICINE]\r\nSERVER=127.0.0.1\r\nPORT=%s\r\n[DASHBOARD]\r\nFIRST=0\r\n' "$ORDILUX_TEST_PGPORT" >"$settings/config.ini"
+printf '127.0.0.1:%s:VAELO_OFFICINE:pharm:%s\n' "$ORDILUX_TEST_PGPORT" "$ORDILUX_TEST_PHARM_PASSWORD" >"$settings/pgpass.conf"
+chmod 600 "$settings/pgpass.conf"
+echo "Paramètres de démonstration : $settings/config.ini (mot de passe de connexion vide)"
+
+export LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  "$build/ordilux"
+else
+  shot=$demo/ordilux-demo.png
+  echo "Pas d'écran : Ordilux tourne sous Xvfb, capture dans $shot"
+  xvfb-run -a -s "-screen 0 1600x900x24" "$root/scripts/screenshot-run.sh" "$build" "$shot"
+  echo "Capture d'écran enregistrée : $shot"
+fi

@@ -1,0 +1,23 @@
+#pragma once
+// Exceptions never cross Qt's event loop: every slot goes through guarded(), which shows the
+// general error box (application title, the error's own message) for anything it throws.
+#include "shell/errors.h"
+#include <utility>
+
+namespace ordilux {
+
+void showGeneralError(const std::exception &error);
+
+template <class Handler>
+auto guarded(Handler handler)
+{
+    return [handler = std::move(handler)](auto &&...args) {
+        try {
+            handler(std::forward<decltype(args)>(args)...);
+        } catch (const std::exception &error) {
+            showGeneralError(error);
+        }
+    };
+}
+
+} // namespace ordilux

@@ -1,0 +1,31 @@
+#include "tests/support/recording_prompter.h"
+
+#include <QDialog>
+
+namespace ordilux::test {
+
+void RecordingPrompter::message(MessageKind kind, const QString &title, const QString &text)
+{
+    messages.append({kind, title, text});
+    events << QStringLiteral("message:") + text;
+}
+
+int RecordingPrompter::execModal(QDialog &dialog)
+{
+    const QString name = QString::fromLatin1(dialog.metaObject()->className());
+    dialogsShown << name;
+    events << QStringLiteral("dialog:") + name;
+    if (dialogAnswers.empty())
+        return QDialog::Rejected;
+    auto answer = std::move(dialogAnswers.front());
+    dialogAnswers.pop_front();
+    return answer(dialog);
+}
+
+QString RecordingPrompter::saveFileName(QWidget *, const QString &folder, const QString &proposedName)
+{
+    events << QStringLiteral("save:") + proposedName;
+    return saveAnswer ? saveAnswer(folder, proposedName) : QString();
+}
+
+} // namespace ordilux::test

@@ -1,0 +1,146 @@
+#include "tests/support/testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <cstdio>
+#include <cstdlib>
+#include <libpq-fe.h>
+#include <memory>
+#include <stdexcept>
+
+namespace ordilux::test {
+
+namespace {
+
+QString requiredEnv(const char *name)
+{
+    const QString value = qEnvironmentVariable(name);
+    if (value.isEmpty()) {
+        std::fprintf(stderr,
+                     "%s is not set: run the tests through scripts/test.sh, which starts their "
+                     "PostgreSQL server\n",
+                     name);
+        std::exit(2);
+    }
+    return value;
+}
+
+struct PgConnDeleter
+{
+    void operator()(PGconn *c) const { PQfinish(c); }
+};
+struct PgResultDeleter
+{
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using ConnPtr = std::unique_ptr<PGconn, PgConnDeleter>;
+using ResultPtr = std::unique_ptr<PGresult, PgResultDeleter>;
+
+ConnPtr connectAsSuperuser(const QString &database)
+{
+    const TestServer &s = TestServer::get();
+    const QByteArray host = s.host.toUtf8(), port = s.port.toUtf8(), user = s.superuser.toUtf8(),
+                     db = database.toUtf8();
+    const char *keys[] = {"host", "port", "user", "dbname", "client_encoding", "options", nullptr};
+    // The superuser's own statements must not follow a schema chosen for the program.
+    const char *values[] = {host.constData(), port.constData(), user.constData(), db.constData(), "UTF8",
+                            "-c search_path=public", nullptr};
+    ConnPtr conn(PQconnectdbParams(keys, values, 0));
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(conn.get()));
+    return conn;
+}
+
+ResultPtr run(PGconn *conn, const QString &sql)
+{
+    ResultPtr result(PQexec(conn, sql.toUtf8().constData()));
+    const auto status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw std::runtime_error(std::string("SQL failed: ") + PQresultErrorMessage(result.get()));
+    return result;
+}
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+const TestServer &TestServer::get()
+{
+    static const TestServer server{requiredEnv("ORDILUX_TEST_PGHOST"), requiredEnv("ORDILUX_TEST_PGPORT"),
+                                   requiredEnv("ORDILUX_TEST_PGSUPERUSER"),
+                                   requiredEnv("ORDILUX_TEST_PHARM_PASSWORD")};
+    return server;
+}
+
+void execAsSuperuser(const QString &sql, const QString &database)
+{
+    ConnPtr conn = connectAsSuperuser(database);
+    run(conn.get(), sql);
+}
+
+QStringList queryAsSuperuser(const QString &sql, const QString &database)
+{
+    ConnPtr conn = connectAsSuperuser(database);
+    ResultPtr result = run(conn.get(), sql);
+    QStringList rows;
+    for (int i = 0; i < PQntuples(result.get()); ++i)
+        rows << QString::fromUtf8(PQgetvalue(result.get(), i, 0));
+    return rows;
+}
+
+void loadFixture(const QString &schema, const QString &fixtureFile)
+{
+    const QString quoted = QLatin1Char('"') + schema + QLatin1Char('"');
+    QString sql = QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1; SET search_path = %1;\n")
+                      .arg(quoted);
+    sql += readFile(sourcePath(QStringLiteral("demo/schema.sql")));
+    sql += QLatin1Char('\n');
+    sql += readFile(sourcePath(QStringLiteral("tests/fixtures/") + fixtureFile));
+    sql += QStringLiteral("\nGRANT USAGE ON SCHEMA %1 TO pharm; GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO pharm;")
+               .arg(quoted);
+    execAsSuperuser(sql);
+}
+
+void useSchema(const QString &schema)
+{
+    if (schema.isEmpty())
+        qunsetenv("PGOPTIONS");
+    else
+        qputenv("PGOPTIONS", QStringLiteral("-c search_path=%1").arg(schema).toUtf8());
+}
+
+QString settingsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Ordilux");
+}
+
+void writeSettingsForTestServer()
+{
+    const TestServer &s = TestServer::get();
+    QDir().mkpath(settingsFolder());
+    QFile config(settingsFolder() + QStringLiteral("/config.ini"));
+    if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write config.ini");
+    config.write(QStringLiteral("[VAELO_OFFICINE]\r\nSERVER=%1\r\nPORT=%2\r\n[DASHBOARD]\r\nFIRST=0\r\n")
+                     .arg(s.host, s.port)
+                     .toUtf8());
+    QFile pgpass(settingsFolder() + QStringLiteral("/pgpass.conf"));
+    if (!pgpass.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write pgpass.conf");
+    pgpass.write(QStringLiteral("*:*:VAELO_OFFICINE:pharm:%1\n").arg(s.pharmPassword).toUtf8());
+    pgpass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString sourcePath(const QString &relative)
+{
+    return QStringLiteral(ORDILUX_SOURCE_DIR "/") + relative;
+}
+
+} // namespace ordilux::test

@@ -1,0 +1,41 @@
+#pragma once
+// The throw-away PostgreSQL server that scripts/test.sh starts, as the tests see it.
+#include <QString>
+#include <QStringList>
+
+namespace ordilux::test {
+
+struct TestServer
+{
+    QString host;
+    QString port;
+    QString superuser;
+    QString pharmPassword;
+
+    // From the variables scripts/test.sh exports; fails the test program when they are missing.
+    static const TestServer &get();
+};
+
+// Runs SQL as the superuser on database VAELO_OFFICINE (or another); throws on error.
+void execAsSuperuser(const QString &sql, const QString &database = QStringLiteral("VAELO_OFFICINE"));
+// Runs a query as the superuser and returns the first column of every row as text.
+QStringList queryAsSuperuser(const QString &sql, const QString &database = QStringLiteral("VAELO_OFFICINE"));
+
+// Creates schema `schema` in VAELO_OFFICINE holding the demo tables (demo/schema.sql) filled by
+// the SQL file tests/fixtures/<fixtureFile>, readable by role pharm. Any earlier schema of that
+// name is dropped first.
+void loadFixture(const QString &schema, const QString &fixtureFile);
+// From now on every libpq connection of this process reads schema `schema` first (PGOPTIONS);
+// the empty text goes back to the demo data in public.
+void useSchema(const QString &schema);
+
+// Writes config.ini (SERVER, PORT, FIRST=0) and pgpass.conf into the settings folder of this
+// process ($XDG_DATA_HOME/Ordilux), pointing at the test server. Removes any earlier config.ini.
+void writeSettingsForTestServer();
+// The settings folder of this test process.
+QString settingsFolder();
+
+// Path of a file under the source tree.
+QString sourcePath(const QString &relative);
+
+} // namespace ordilux::test
