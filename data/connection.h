@@ -1,0 +1,55 @@
+#pragma once
+// A PostgreSQL connection with the parameters it holds (FDConnection1, FDConnection2).
+// Opened with PQconnectdbParams; the role's password comes from the pgpass.conf file of the
+// settings folder when there is one, otherwise from libpq's own defaults.
+#include <QString>
+#include <memory>
+
+struct pg_conn;
+
+namespace ordilux {
+
+class Connection
+{
+public:
+    explicit Connection(QString objectName);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    const QString &objectName() const { return m_objectName; }
+
+    // Changing a parameter of an open connection closes it first.
+    void setServer(const QString &server);
+    void setPort(const QString &port);
+    void setDatabase(const QString &database);
+    void setUser(const QString &user);
+    void setPassFile(const QString &path); // empty: libpq's default password file
+    QString server() const { return m_server; }
+    QString port() const { return m_port; }
+    QString database() const { return m_database; }
+    QString user() const { return m_user; }
+
+    // Throws DatabaseError with libpq's own message; the connection stays closed then.
+    void open();
+    void close();
+    bool isOpen() const;
+
+    // The open libpq connection, opening it with the parameters held when it is closed.
+    pg_conn *handle();
+
+private:
+    QString m_objectName;
+    QString m_server = QStringLiteral("localhost");
+    QString m_port = QStringLiteral("5432");
+    QString m_database = QStringLiteral("VAELO_OFFICINE");
+    QString m_user = QStringLiteral("pharm");
+    QString m_passFile;
+    struct Deleter
+    {
+        void operator()(pg_conn *c) const;
+    };
+    std::unique_ptr<pg_conn, Deleter> m_conn;
+};
+
+} // namespace ordilux
