@@ -32,4 +32,9 @@ public:
 // The one data module of the run (null before it is created and after it is destroyed).
 TDataModule1 *DataModule1();
 
+// The two connection failure texts, built from the connection's server and database name:
+// the short one, and the long one that carries the database layer's own error text.
+QString connectionFailureShortText(const Connection &connection);
+QString connectionFailureLongText(const Connection &connection, const QString &layerError);
+
 } // namespace ordilux
