@@ -24,7 +24,9 @@ public:
     void setPort(const QString &port);
     void setDatabase(const QString &database);
     void setUser(const QString &user);
-    void setPassFile(const QString &path); // empty: libpq's default password file
+    // Empty (the default): <settings folder>/pgpass.conf when that file exists at the moment of
+    // opening, otherwise libpq's own default password file.
+    void setPassFile(const QString &path);
     QString server() const { return m_server; }
     QString port() const { return m_port; }
     QString database() const { return m_database; }

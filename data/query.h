@@ -2,6 +2,8 @@
 // A query on a connection: a statement text (a stored template or a fixed text), macros, named
 // text parameters and a client-side filter; opened, it holds the whole result on the client.
 // NULL, a missing row or a row hidden by the filter reads as 0 / the empty text.
+// Macros, parameters and the filter stay set when the text changes; the result does not.
+// The fetched rows are the query's own: closing the connection afterwards leaves them readable.
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -30,32 +32,50 @@ public:
     void setParam(const QString &name, const QString &value);
 
     // Takes effect on the fetched rows when filtering is on; column names without regard to case.
+    // An expression the evaluator does not understand, or that names a column the result lacks,
+    // throws AppError; filtering is then off (the filter of an open query never shows all rows
+    // by mistake).
     void setFilter(const QString &expression);
+    QString filter() const;
     void setFiltered(bool on);
     bool isFiltered() const { return m_filtered; }
 
     // Expands the text, executes it (opening the connection when closed) and fetches the rows.
-    // Throws DatabaseError with the database layer's message.
+    // Throws DatabaseError with the database layer's message. Opening an open query runs its
+    // statement again. A parameter of the statement that was never set throws AppError.
     void open();
     void close();
     bool isOpen() const;
     // The statement as it is sent to the server, with $n in place of the :Name parameters.
     QString expandedText() const;
 
-    // The current row (the first visible one after open or a filter change).
+    // The current row (the first visible one after open or a filter change). Reading a field of
+    // a closed query, or a column the result lacks, throws AppError.
+    // Float: numbers as they are, a text column holding a number as that number.
+    // Int: integers as they are, other numbers rounded to the nearest whole number.
+    // Text: the server's text; numbers in plain decimal form ("2024", 12.50 reads "12.5"), dates
+    // as yyyy-mm-dd.
     double fieldFloat(const QString &column) const;
     qint64 fieldInt(const QString &column) const;
     QString fieldText(const QString &column) const;
     bool fieldIsNull(const QString &column) const;
+    // The server's own text of the field, unrounded ("12.50"): for sums that must stay exact.
+    QString fieldRawText(const QString &column) const;
     void first();
-    void next();
+    void next(); // past the last row: eof() becomes true and the last row stays current
     bool eof() const;
-    int rowCount() const; // visible rows
+    int rowCount() const;        // visible rows
+    int currentRow() const;      // visible index, -1 without a current row
+    void setCurrentRow(int row); // ignored when out of range
 
     // Column access for grids and reports: visible row index, column index.
     int columnCount() const;
     QString columnName(int column) const;
-    QVariant value(int row, int column) const; // typed: integer, double, QDate or text; null QVariant for NULL
+    QVariant value(int row,
+                   int column) const; // typed: integer, double, QDate or text; null QVariant for NULL
+    QString rawText(int row, int column) const; // the server's text; empty for NULL
+    QMetaType columnType(int column) const;     // qlonglong, double, QDate or QString
+    int columnIndex(const QString &name) const; // without regard to case; -1 when absent
 
 private:
     // macros, parameters, result and cursor live in data/query.cpp

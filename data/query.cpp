@@ -1,0 +1,522 @@
+#include "data/query.h"
+
+#include "data/connection.h"
+#include "data/filter.h"
+#include "data/preprocessor.h"
+#include "data/wait_cursor.h"
+#include "shell/appglobals.h"
+#include "shell/errors.h"
+
+#include <QDate>
+#include <QHash>
+#include <cmath>
+#include <libpq-fe.h>
+#include <limits>
+#include <vector>
+
+namespace ordilux {
+
+namespace {
+
+enum class ColumnKind
+{
+    Integer,
+    Numeric,
+    Float,
+    Date,
+    Text
+};
+
+ColumnKind kindOf(Oid type)
+{
+    switch (type) {
+    case 20: // int8
+    case 21: // int2
+    case 23: // int4
+    case 26: // oid: a plain integer, never a large object
+        return ColumnKind::Integer;
+    case 1700: // numeric
+        return ColumnKind::Numeric;
+    case 700: // float4
+    case 701: // float8
+        return ColumnKind::Float;
+    case 1082: // date
+        return ColumnKind::Date;
+    default:
+        return ColumnKind::Text;
+    }
+}
+
+bool isNumber(ColumnKind kind)
+{
+    return kind == ColumnKind::Integer || kind == ColumnKind::Numeric || kind == ColumnKind::Float;
+}
+
+QString trimmedMessage(const char *message)
+{
+    QString text = QString::fromUtf8(message ? message : "");
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
+}
+
+// A number without a fractional part that is only zeros: "2024.000" -> "2024", "12.50" -> "12.5".
+QString plainDecimal(const char *raw)
+{
+    QString text = QString::fromLatin1(raw);
+    if (!text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('e')) ||
+        text.contains(QLatin1Char('E')))
+        return text;
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == QLatin1Char('0'))
+        --end;
+    if (end > 0 && text[end - 1] == QLatin1Char('.'))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+qint64 roundToInt64(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (value <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return qRound64(value);
+}
+
+struct ResultDeleter
+{
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+
+} // namespace
+
+// The rows of one execution, held on the client, with the visible rows and the cursor.
+class QueryResult
+{
+public:
+    explicit QueryResult(PGresult *result) : m_result(result)
+    {
+        const int columns = PQnfields(result);
+        m_kinds.reserve(size_t(columns));
+        for (int c = 0; c < columns; ++c) {
+            m_kinds.push_back(kindOf(PQftype(result, c)));
+            // The first of two equally named columns answers to the name.
+            m_index.insert(QString::fromUtf8(PQfname(result, c)).toLower(), c);
+        }
+        showAll();
+    }
+
+    int rows() const { return PQntuples(m_result.get()); }
+    int columns() const { return int(m_kinds.size()); }
+    QString name(int column) const { return QString::fromUtf8(PQfname(m_result.get(), column)); }
+    int indexOf(const QString &name) const { return m_index.value(name.toLower(), -1); }
+    ColumnKind kind(int column) const { return m_kinds[size_t(column)]; }
+    bool isNull(int row, int column) const { return PQgetisnull(m_result.get(), row, column); }
+    const char *raw(int row, int column) const { return PQgetvalue(m_result.get(), row, column); }
+
+    QString text(int row, int column) const
+    {
+        if (isNull(row, column))
+            return {};
+        if (kind(column) == ColumnKind::Numeric || kind(column) == ColumnKind::Float)
+            return plainDecimal(raw(row, column));
+        return QString::fromUtf8(raw(row, column));
+    }
+
+    void showAll()
+    {
+        m_visible.resize(size_t(rows()));
+        for (int r = 0; r < rows(); ++r)
+            m_visible[size_t(r)] = r;
+        first();
+    }
+
+    // Throws AppError for a column the result lacks; the visible rows are then unchanged.
+    void showMatching(const FilterExpression &filter)
+    {
+        std::vector<int> indexes;
+        for (const QString &column : filter.columns()) {
+            const int index = indexOf(column);
+            if (index < 0)
+                throw AppError(
+                    QStringLiteral("Filtre « %1 » : le champ « %2 » n'existe pas dans le résultat.")
+                        .arg(filter.text(), column));
+            indexes.push_back(index);
+        }
+        std::vector<QString> buffer(static_cast<size_t>(columns()));
+        std::vector<int> visible;
+        for (int r = 0; r < rows(); ++r) {
+            const bool match = filter.matches(indexes, [&](int c) {
+                FilterCell cell;
+                cell.isNull = isNull(r, c);
+                cell.isNumeric = isNumber(kind(c));
+                buffer[size_t(c)] = text(r, c);
+                cell.text = buffer[size_t(c)];
+                return cell;
+            });
+            if (match)
+                visible.push_back(r);
+        }
+        m_visible = std::move(visible);
+        first();
+    }
+
+    int visibleCount() const { return int(m_visible.size()); }
+    int visibleRow(int index) const
+    {
+        return index >= 0 && index < visibleCount() ? m_visible[size_t(index)] : -1;
+    }
+
+    void first()
+    {
+        m_current = 0;
+        m_eof = m_visible.empty();
+    }
+    void next()
+    {
+        if (m_current + 1 < visibleCount())
+            ++m_current;
+        else
+            m_eof = true;
+    }
+    bool eof() const { return m_eof; }
+    int current() const { return m_visible.empty() ? -1 : m_current; }
+    void setCurrent(int index)
+    {
+        if (index >= 0 && index < visibleCount()) {
+            m_current = index;
+            m_eof = false;
+        }
+    }
+    int currentRow() const { return visibleRow(current()); } // -1: reads as NULL
+
+private:
+    std::unique_ptr<PGresult, ResultDeleter> m_result;
+    std::vector<ColumnKind> m_kinds;
+    QHash<QString, int> m_index;
+    std::vector<int> m_visible;
+    int m_current = 0;
+    bool m_eof = true;
+};
+
+struct Query::State
+{
+    MacroValues macros;
+    QHash<QString, QString> params; // by lower-case name
+    FilterExpression filter;
+    std::unique_ptr<QueryResult> result;
+};
+
+Query::Query(Connection &connection) : m_connection(connection), m_state(std::make_unique<State>()) {}
+
+Query::~Query() = default;
+
+void Query::setText(const QString &sql)
+{
+    close();
+    m_text = sql;
+}
+
+void Query::loadTemplate(const QString &name)
+{
+    setText(loadResourceText(name));
+}
+
+void Query::setMacro(const QString &name, const QString &rawValue)
+{
+    close();
+    m_state->macros.insert(macroKey(name), rawValue);
+}
+
+void Query::setMacro(const QString &name, int value)
+{
+    setMacro(name, QString::number(value));
+}
+
+void Query::setParam(const QString &name, const QString &value)
+{
+    m_state->params.insert(name.toLower(), value);
+}
+
+QString Query::filter() const
+{
+    return m_state->filter.text();
+}
+
+void Query::setFilter(const QString &expression)
+{
+    FilterExpression parsed(expression); // a text not understood leaves everything as it was
+    m_state->filter = std::move(parsed);
+    if (m_filtered)
+        setFiltered(true);
+}
+
+void Query::setFiltered(bool on)
+{
+    m_filtered = on;
+    QueryResult *result = m_state->result.get();
+    if (!result)
+        return; // takes effect when the rows arrive
+    if (!on || m_state->filter.isEmpty()) {
+        result->showAll();
+        return;
+    }
+    try {
+        result->showMatching(m_state->filter);
+    } catch (...) {
+        m_filtered = false;
+        result->showAll();
+        throw;
+    }
+}
+
+QString Query::expandedText() const
+{
+    return expandStatement(m_text, m_state->macros).text;
+}
+
+void Query::open()
+{
+    close();
+    const ExpandedStatement statement = expandStatement(m_text, m_state->macros);
+    if (statement.text.trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("La requête est vide."));
+
+    std::vector<QByteArray> values;
+    values.reserve(size_t(statement.parameterNames.size()));
+    for (const QString &name : statement.parameterNames) {
+        const auto it = m_state->params.constFind(name.toLower());
+        if (it == m_state->params.constEnd())
+            throw AppError(QStringLiteral("Le paramètre :%1 de la requête n'a pas de valeur.").arg(name));
+        values.push_back(it->toUtf8());
+    }
+    std::vector<const char *> pointers;
+    pointers.reserve(values.size());
+    for (const QByteArray &v : values)
+        pointers.push_back(v.constData());
+
+    pg_conn *conn = m_connection.handle();
+    const QByteArray sql = statement.text.toUtf8();
+    std::unique_ptr<PGresult, ResultDeleter> result;
+    {
+        WaitCursor wait;
+        // Parameters travel as text values of unknown type: the server types them from their
+        // use, as it would a quoted literal, and they never become part of the statement text.
+        result.reset(PQexecParams(conn, sql.constData(), int(pointers.size()), nullptr, pointers.data(),
+                                  nullptr, nullptr, 0));
+    }
+    if (!result)
+        throw DatabaseError(trimmedMessage(PQerrorMessage(conn)));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        QString message = trimmedMessage(PQresultErrorMessage(result.get()));
+        if (message.isEmpty())
+            message = trimmedMessage(PQerrorMessage(conn));
+        throw DatabaseError(message);
+    }
+
+    auto fetched = std::make_unique<QueryResult>(result.release());
+    if (m_filtered && !m_state->filter.isEmpty())
+        fetched->showMatching(m_state->filter);
+    m_state->result = std::move(fetched);
+}
+
+void Query::close()
+{
+    m_state->result.reset();
+}
+
+bool Query::isOpen() const
+{
+    return m_state->result != nullptr;
+}
+
+namespace {
+
+struct FieldRef
+{
+    const QueryResult *result;
+    int row; // -1: no current row
+    int column;
+    bool isNull() const { return row < 0 || result->isNull(row, column); }
+};
+
+FieldRef field(const QueryResult *result, const QString &column)
+{
+    if (!result)
+        throw AppError(
+            QStringLiteral("La requête est fermée : le champ « %1 » n'est pas disponible.").arg(column));
+    const int index = result->indexOf(column);
+    if (index < 0)
+        throw AppError(QStringLiteral("Champ « %1 » introuvable.").arg(column));
+    return {result, result->currentRow(), index};
+}
+
+} // namespace
+
+double Query::fieldFloat(const QString &column) const
+{
+    const FieldRef f = field(m_state->result.get(), column);
+    if (f.isNull())
+        return 0.0;
+    const ColumnKind kind = f.result->kind(f.column);
+    const QString text = QString::fromUtf8(f.result->raw(f.row, f.column)).trimmed();
+    if (kind == ColumnKind::Text && text.isEmpty())
+        return 0.0;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || kind == ColumnKind::Date)
+        throw AppError(QStringLiteral("« %1 » n'est pas un nombre valide (champ « %2 »).").arg(text, column));
+    return value;
+}
+
+qint64 Query::fieldInt(const QString &column) const
+{
+    const FieldRef f = field(m_state->result.get(), column);
+    if (f.isNull())
+        return 0;
+    const ColumnKind kind = f.result->kind(f.column);
+    const QString text = QString::fromUtf8(f.result->raw(f.row, f.column)).trimmed();
+    if (kind == ColumnKind::Text && text.isEmpty())
+        return 0;
+    bool ok = false;
+    const qint64 whole = text.toLongLong(&ok);
+    if (ok)
+        return whole;
+    if (kind != ColumnKind::Text && kind != ColumnKind::Date) {
+        const double value = text.toDouble(&ok);
+        if (ok)
+            return roundToInt64(value);
+    }
+    throw AppError(
+        QStringLiteral("« %1 » n'est pas un nombre entier valide (champ « %2 »).").arg(text, column));
+}
+
+QString Query::fieldText(const QString &column) const
+{
+    const FieldRef f = field(m_state->result.get(), column);
+    return f.row < 0 ? QString() : f.result->text(f.row, f.column);
+}
+
+bool Query::fieldIsNull(const QString &column) const
+{
+    return field(m_state->result.get(), column).isNull();
+}
+
+QString Query::fieldRawText(const QString &column) const
+{
+    const FieldRef f = field(m_state->result.get(), column);
+    return f.isNull() ? QString() : QString::fromUtf8(f.result->raw(f.row, f.column));
+}
+
+void Query::first()
+{
+    if (m_state->result)
+        m_state->result->first();
+}
+
+void Query::next()
+{
+    if (m_state->result)
+        m_state->result->next();
+}
+
+bool Query::eof() const
+{
+    return !m_state->result || m_state->result->eof();
+}
+
+int Query::rowCount() const
+{
+    return m_state->result ? m_state->result->visibleCount() : 0;
+}
+
+int Query::currentRow() const
+{
+    return m_state->result ? m_state->result->current() : -1;
+}
+
+void Query::setCurrentRow(int row)
+{
+    if (m_state->result)
+        m_state->result->setCurrent(row);
+}
+
+int Query::columnCount() const
+{
+    return m_state->result ? m_state->result->columns() : 0;
+}
+
+QString Query::columnName(int column) const
+{
+    const QueryResult *r = m_state->result.get();
+    return r && column >= 0 && column < r->columns() ? r->name(column) : QString();
+}
+
+int Query::columnIndex(const QString &name) const
+{
+    return m_state->result ? m_state->result->indexOf(name) : -1;
+}
+
+QMetaType Query::columnType(int column) const
+{
+    const QueryResult *r = m_state->result.get();
+    if (!r || column < 0 || column >= r->columns())
+        return QMetaType();
+    switch (r->kind(column)) {
+    case ColumnKind::Integer:
+        return QMetaType::fromType<qlonglong>();
+    case ColumnKind::Numeric:
+    case ColumnKind::Float:
+        return QMetaType::fromType<double>();
+    case ColumnKind::Date:
+        return QMetaType::fromType<QDate>();
+    case ColumnKind::Text:
+        break;
+    }
+    return QMetaType::fromType<QString>();
+}
+
+QVariant Query::value(int row, int column) const
+{
+    const QueryResult *r = m_state->result.get();
+    if (!r || column < 0 || column >= r->columns())
+        return {};
+    const int source = r->visibleRow(row);
+    if (source < 0 || r->isNull(source, column))
+        return {};
+    const char *raw = r->raw(source, column);
+    switch (r->kind(column)) {
+    case ColumnKind::Integer:
+        return QVariant(qlonglong(QByteArray(raw).toLongLong()));
+    case ColumnKind::Numeric:
+    case ColumnKind::Float:
+        return QVariant(QByteArray(raw).toDouble());
+    case ColumnKind::Date: {
+        const QDate date = QDate::fromString(QString::fromLatin1(raw), Qt::ISODate);
+        if (date.isValid())
+            return date;
+        break; // 'infinity' and the like stay text
+    }
+    case ColumnKind::Text:
+        break;
+    }
+    return QString::fromUtf8(raw);
+}
+
+QString Query::rawText(int row, int column) const
+{
+    const QueryResult *r = m_state->result.get();
+    if (!r || column < 0 || column >= r->columns())
+        return {};
+    const int source = r->visibleRow(row);
+    if (source < 0 || r->isNull(source, column))
+        return {};
+    return QString::fromUtf8(r->raw(source, column));
+}
+
+} // namespace ordilux
