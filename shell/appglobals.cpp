@@ -1,0 +1,300 @@
+#include "shell/appglobals.h"
+
+#include "shell/errors.h"
+#include "shell/version_info.h"
+
+#include <QAudioDevice>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMediaDevices>
+#include <QPointer>
+#include <QSoundEffect>
+#include <QStandardPaths>
+#include <QStringConverter>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+#endif
+
+namespace ordilux {
+
+namespace {
+
+const QString kNamedRoot = QStringLiteral(":/named");
+
+// The stored resource path for a name given in any letter case; empty when there is none.
+QString findResourcePath(const QString &name)
+{
+    if (name.isEmpty())
+        return {};
+    const QDir root(kNamedRoot);
+    const QStringList entries = root.entryList(QDir::Files);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return root.filePath(entry);
+    }
+    return {};
+}
+
+QString requireResourcePath(const QString &name)
+{
+    const QString path = findResourcePath(name);
+    if (path.isEmpty())
+        throw ResourceError(
+            QStringLiteral("La ressource « %1 » est introuvable dans le programme.").arg(name));
+    return path;
+}
+
+// Replaces the "%d" placeholders of the format, in order, by the numbers; "%%" gives "%".
+QString formatNumbers(const QString &format, std::initializer_list<unsigned> numbers)
+{
+    QString out;
+    auto next = numbers.begin();
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == u'%' && i + 1 < format.size()) {
+            const QChar spec = format.at(i + 1);
+            if (spec == u'd') {
+                out += next != numbers.end() ? QString::number(*next++) : QString();
+                ++i;
+                continue;
+            }
+            if (spec == u'%') {
+                out += u'%';
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+// Looks for the version record in the file's bytes: the signature followed by the structure
+// version, as a Windows fixed file information block is laid out.
+std::optional<version::FixedFileInfo> findVersionRecord(const uchar *data, qint64 size)
+{
+    constexpr qint64 recordSize = sizeof(version::FixedFileInfo);
+    std::uint32_t head[2] = {version::kSignature, version::kStructVersion};
+    unsigned char pattern[sizeof head];
+    std::memcpy(pattern, head, sizeof head);
+
+    const uchar *p = data;
+    const uchar *end = data + size;
+    while (end - p >= recordSize) {
+        p = static_cast<const uchar *>(std::memchr(p, pattern[0], std::size_t(end - p - recordSize + 1)));
+        if (!p)
+            break;
+        if (std::memcmp(p, pattern, sizeof pattern) == 0) {
+            version::FixedFileInfo record;
+            std::memcpy(&record, p, sizeof record);
+            return record;
+        }
+        ++p;
+    }
+    return std::nullopt;
+}
+
+#ifdef Q_OS_LINUX
+QByteArray readProcFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// The executable texts a process shows: the file its /proc/<pid>/exe link points to and the
+// first word of its command line (which names the program for one run under a loader such as
+// Wine); the short command name when neither can be read.
+QStringList executableTexts(const QString &pidDir)
+{
+    QStringList texts;
+    QString target = QFile::symLinkTarget(pidDir + QStringLiteral("/exe"));
+    if (target.endsWith(QLatin1String(" (deleted)")))
+        target.chop(10);
+    if (!target.isEmpty())
+        texts << target;
+    const QByteArray cmdline = readProcFile(pidDir + QStringLiteral("/cmdline"));
+    const QString first = QString::fromLocal8Bit(cmdline.left(cmdline.indexOf('\0')));
+    if (!first.isEmpty() && !texts.contains(first))
+        texts << first;
+    if (texts.isEmpty()) {
+        const QString comm = QString::fromLocal8Bit(readProcFile(pidDir + QStringLiteral("/comm"))).trimmed();
+        if (!comm.isEmpty())
+            texts << comm;
+    }
+    for (QString &text : texts)
+        text.truncate(260);
+    return texts;
+}
+#endif
+
+// Letter case is ignored for a to z only, as the process list comparison of Windows does.
+bool equalsIgnoringAsciiCase(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode();
+        char16_t y = b.at(i).unicode();
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x - u'A' + u'a');
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y - u'A' + u'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool executableMatches(const QString &text, const QString &name)
+{
+    const qsizetype cut = std::max(text.lastIndexOf(u'/'), text.lastIndexOf(u'\\'));
+    return equalsIgnoringAsciiCase(text.mid(cut + 1), name) || equalsIgnoringAsciiCase(text, name);
+}
+
+} // namespace
+
+QString specialFolder(SpecialFolder folder)
+{
+    const auto location = folder == SpecialFolder::Desktop ? QStandardPaths::DesktopLocation
+                                                           : QStandardPaths::GenericDataLocation;
+    QString path = QStandardPaths::writableLocation(location);
+    while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\')))
+        path.chop(1);
+    return path;
+}
+
+QString versionText(const QString &filePath, const QString &format)
+{
+    const QString path = filePath.isEmpty() ? QCoreApplication::applicationFilePath() : filePath;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    std::optional<version::FixedFileInfo> record;
+    if (const qint64 size = file.size(); size > 0) {
+        if (const uchar *mapped = file.map(0, size)) {
+            record = findVersionRecord(mapped, size);
+            file.unmap(const_cast<uchar *>(mapped));
+        } else {
+            const QByteArray bytes = file.readAll();
+            record = findVersionRecord(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
+        }
+    }
+    if (!record)
+        return {};
+    return formatNumbers(format, {record->fileVersionMS >> 16, record->fileVersionMS & 0xFFFF,
+                                  record->fileVersionLS >> 16, record->fileVersionLS & 0xFFFF});
+}
+
+QByteArray loadResourceBytes(const QString &name)
+{
+    QFile file(requireResourcePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw ResourceError(QStringLiteral("La ressource « %1 » ne peut pas être lue.").arg(name));
+    return file.readAll();
+}
+
+QString loadResourceText(const QString &name)
+{
+    const QByteArray bytes = loadResourceBytes(name);
+    QString text;
+    if (const auto encoding = QStringConverter::encodingForData(bytes)) {
+        // A byte-order mark chooses the encoding; the decoder drops the mark itself.
+        QStringDecoder decode(*encoding);
+        text = decode(bytes);
+    } else {
+        text = QString::fromLatin1(bytes);
+    }
+    if (text.isEmpty())
+        return {};
+
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    QStringList lines = text.split(u'\n');
+    if (text.endsWith(u'\n'))
+        lines.removeLast();
+
+    QString joined;
+    joined.reserve(text.size() + lines.size());
+    for (const QString &line : std::as_const(lines)) {
+        joined += line;
+        joined += QLatin1String("\r\n");
+    }
+    return joined;
+}
+
+void playSound(const QString &resourceName)
+{
+    const QString path = requireResourcePath(resourceName);
+    auto *app = QCoreApplication::instance();
+    if (!app || QMediaDevices::audioOutputs().isEmpty())
+        return;
+
+    // One effect for the whole program, owned by the application: choosing a new source stops
+    // the sound that plays.
+    static QPointer<QSoundEffect> effect;
+    if (!effect)
+        effect = new QSoundEffect(app);
+    effect->stop();
+    effect->setSource(QUrl(QStringLiteral("qrc") + path));
+    effect->play();
+}
+
+int terminateProcessByName(const QString &name)
+{
+    int result = 0;
+#ifdef Q_OS_LINUX
+    const QDir proc(QStringLiteral("/proc"));
+    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid || pid <= 0)
+            continue;
+        const QStringList texts = executableTexts(proc.filePath(entry));
+        const bool matches = std::any_of(texts.cbegin(), texts.cend(),
+                                         [&](const QString &text) { return executableMatches(text, name); });
+        if (!matches)
+            continue;
+        // SIGKILL, like the unconditional termination the updater is meant to get.
+        result = ::kill(pid_t(pid), SIGKILL) == 0 ? 1 : 0;
+    }
+#else
+    Q_UNUSED(name);
+#endif
+    return result;
+}
+
+QString captureFileName(const QDateTime &moment)
+{
+    return QStringLiteral("Screenshot_") + moment.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) +
+           QStringLiteral(".png");
+}
+
+QString captureFolder()
+{
+    return specialFolder(SpecialFolder::Desktop) + u'/' + productName();
+}
+
+void openWithShell(const QString &pathOrUrl)
+{
+    const QUrl asUrl(pathOrUrl, QUrl::StrictMode);
+    // A scheme of one letter is a Windows drive, not a web address.
+    const bool isAddress = asUrl.isValid() && asUrl.scheme().size() > 1;
+    QDesktopServices::openUrl(isAddress ? asUrl : QUrl::fromLocalFile(pathOrUrl));
+}
+
+} // namespace ordilux
