@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Loads the demo pharmacy database "VAELO_OFFICINE" into the cluster described by DIR/env.
 #   load-demo.sh DIR [SCALE] [SEED]
-# SCALE 1 is a busy pharmacy (about 100 invoices a working day over five years).
+# SCALE 1 is a busy pharmacy (about 100 invoices a working day over five years); SEED, between
+# -1 and 1, picks the pharmacy (the same seed on the same day gives the same data).
+# The role pharm, which Ordilux connects as, gets the password $ORDILUX_PHARM_PASSWORD
+# (default vaelo-demo), written to DIR/env as ORDILUX_TEST_PHARM_PASSWORD.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:?usage: load-demo.sh DIR [SCALE] [SEED]}
@@ -12,13 +15,26 @@ seed=${3:-0.42}
 password=${ORDILUX_PHARM_PASSWORD:-vaelo-demo}
 psql_su() { psql -X -q -v ON_ERROR_STOP=1 -h "$ORDILUX_TEST_PGHOST" -p "$ORDILUX_TEST_PGPORT" -U "$ORDILUX_TEST_PGSUPERUSER" "$@"; }
 
+start=$(date +%s.%N)
+# Collation "C": the same order as C.UTF-8 (code points), without the cost of the C library's
+# collation on every text comparison; character classes stay UTF-8 for upper() and ILIKE.
 psql_su -d postgres -v pw="$password" <<'SQL'
+SET client_min_messages = warning;
 SELECT format('CREATE ROLE pharm LOGIN PASSWORD %L', :'pw')
 WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'pharm') \gexec
+SELECT format('ALTER ROLE pharm LOGIN PASSWORD %L', :'pw') \gexec
 DROP DATABASE IF EXISTS "VAELO_OFFICINE";
-CREATE DATABASE "VAELO_OFFICINE" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8';
+CREATE DATABASE "VAELO_OFFICINE" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C.UTF-8';
 SQL
 psql_su -d VAELO_OFFICINE -f "$root/demo/schema.sql"
 psql_su -d VAELO_OFFICINE -v scale="$scale" -v seed="$seed" -f "$root/demo/generate.sql"
 psql_su -d VAELO_OFFICINE -f "$root/demo/roles.sql"
-echo "export ORDILUX_TEST_PHARM_PASSWORD='$password'" >>"$dir/env"
+
+# Loading again replaces the password line instead of adding one more.
+grep -v '^export ORDILUX_TEST_PHARM_PASSWORD=' "$dir/env" >"$dir/env.new" || true
+printf "export ORDILUX_TEST_PHARM_PASSWORD=%q\n" "$password" >>"$dir/env.new"
+mv "$dir/env.new" "$dir/env"
+
+invoices=$(psql_su -d VAELO_OFFICINE -At -c 'SELECT count(*) FROM FACTURE')
+seconds=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }')
+echo "Base de démonstration chargée : échelle $scale, graine $seed, $invoices factures en $seconds s"
