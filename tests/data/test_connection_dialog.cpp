@@ -1,0 +1,343 @@
+// The connection-settings dialog on the test server: what it shows, what it tests, what it keeps.
+#include "data/config_connection.h"
+#include "data/datam.h"
+#include "shell/appglobals.h"
+#include "shell/settings.h"
+#include "tests/support/recording_prompter.h"
+#include "tests/support/testdb.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <limits>
+#include <memory>
+
+namespace ordilux {
+namespace {
+
+using test::RecordingPrompter;
+using test::settingsFolder;
+using test::TestServer;
+
+QString configPath()
+{
+    return settingsFolder() + QStringLiteral("/config.ini");
+}
+
+void writeConfig(const QString &content)
+{
+    QDir().mkpath(settingsFolder());
+    QFile file(configPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content.toUtf8());
+}
+
+QByteArray configBytes()
+{
+    QFile file(configPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What libpq itself says when it cannot reach host:port.
+QString libpqFailureText(const QString &host, const QString &port)
+{
+    const QByteArray h = host.toUtf8(), p = port.toUtf8();
+    const char *keys[] = {"host", "port", "dbname", "user", nullptr};
+    const char *values[] = {h.constData(), p.constData(), "VAELO_OFFICINE", "pharm", nullptr};
+    PGconn *conn = PQconnectdbParams(keys, values, 0);
+    const QString text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    PQfinish(conn);
+    return text;
+}
+
+// Key presses as the keyboard sends them, one character at a time.
+void typeInto(QWidget *widget, const QString &text)
+{
+    widget->setFocus();
+    for (const QChar c : text) {
+        const int key = c.toUpper().unicode();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+void clickPicture(QWidget *picture)
+{
+    const QPointF at(picture->width() / 2.0, picture->height() / 2.0);
+    const QPointF global = picture->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(picture, &press);
+    QApplication::sendEvent(picture, &release);
+}
+
+const QString kHead = QStringLiteral("Echec de connexion à VAELO OFFICINE :\r\n");
+const QString kAdvice = QStringLiteral("Veuillez vérifier votre configuration.");
+
+class ConnectionDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::writeSettingsForTestServer(); // pgpass.conf for role pharm
+        module = std::make_unique<TDataModule1>();
+    }
+
+    // The dialog as a user opens it, on the settings as they are now.
+    void openDialog()
+    {
+        dialog = std::make_unique<TForm2>(module->FDConnection2);
+        dialog->show();
+    }
+
+    void writeServerConfig(const QString &server, const QString &port)
+    {
+        writeConfig(QStringLiteral("[VAELO_OFFICINE]\r\nSERVER=%1\r\nPORT=%2\r\n[DASHBOARD]\r\nFIRST=0\r\n")
+                        .arg(server, port));
+    }
+
+    RecordingPrompter prompter;
+    std::unique_ptr<TDataModule1> module;
+    std::unique_ptr<TForm2> dialog;
+    const TestServer &server = TestServer::get();
+};
+
+TEST_F(ConnectionDialog, HasItsFixedLookAndControls)
+{
+    openDialog();
+    EXPECT_EQ(dialog->windowTitle(), appTitle());
+    EXPECT_EQ(dialog->size(), QSize(508, 287));
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    EXPECT_FALSE(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+
+    auto *header = dialog->findChild<QLabel *>(QStringLiteral("Label4"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->text(), QStringLiteral("Configuration de la connexion à VAELO OFFICINE"));
+    EXPECT_TRUE(header->font().bold());
+
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("Label3"))->text(), QStringLiteral("Serveur :"));
+    EXPECT_EQ(dialog->findChild<QLineEdit *>(QStringLiteral("Edit2"))->maxLength(), 30);
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("Label5"))->text(), QStringLiteral("Port :"));
+    EXPECT_FALSE(dialog->findChild<QLabel *>(QStringLiteral("Label5"))->isVisible());
+    auto *port = dialog->findChild<QSpinBox *>(QStringLiteral("SpinEdit1"));
+    ASSERT_NE(port, nullptr);
+    EXPECT_FALSE(port->isVisible());
+    EXPECT_EQ(port->minimum(), std::numeric_limits<int>::min());
+    EXPECT_EQ(port->maximum(), std::numeric_limits<int>::max());
+    EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("Button3"))->text(), QStringLiteral("Tester"));
+    EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("Button1"))->text(), QStringLiteral("OK"));
+    EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("Button2"))->text(), QStringLiteral("Fermer"));
+    EXPECT_NE(dialog->findChild<QLabel *>(QStringLiteral("Image1")), nullptr);
+    EXPECT_EQ(Form2(), dialog.get());
+    dialog.reset();
+    EXPECT_EQ(Form2(), nullptr);
+}
+
+TEST_F(ConnectionDialog, ShowsTheStoredServerAndPort)
+{
+    struct Case
+    {
+        const char *config;
+        const char *server;
+        int port;
+    };
+    const Case cases[] = {
+        {nullptr, "LOCALHOST", 5432},
+        {"[VAELO_OFFICINE]\r\nSERVER=  srv-pharma  \r\nPORT=6543\r\n", "SRV-PHARMA", 6543},
+        {"[vaelo_officine]\r\nserver=10.0.0.5\r\nport=abc\r\n", "10.0.0.5", 5432},
+        {"[VAELO_OFFICINE]\r\nPORT=70000\r\n", "LOCALHOST", 70000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.config ? c.config : "no settings file");
+        if (c.config)
+            writeConfig(QString::fromUtf8(c.config));
+        else
+            QFile::remove(configPath());
+        openDialog();
+        EXPECT_EQ(dialog->Edit2->text(), QString::fromUtf8(c.server));
+        EXPECT_EQ(dialog->SpinEdit1->value(), c.port);
+    }
+}
+
+TEST_F(ConnectionDialog, TypedLettersBecomeCapitalsUpToThirtyCharacters)
+{
+    openDialog();
+    dialog->Edit2->clear();
+    typeInto(dialog->Edit2, QStringLiteral("srv-pharma.local"));
+    EXPECT_EQ(dialog->Edit2->text(), QStringLiteral("SRV-PHARMA.LOCAL"));
+
+    dialog->Edit2->clear();
+    typeInto(dialog->Edit2, QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789"));
+    EXPECT_EQ(dialog->Edit2->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"));
+}
+
+// "Tester" and a click on the picture run the same test.
+TEST_F(ConnectionDialog, TestOfAReachableServerReportsSuccessWithTheTrimmedServer)
+{
+    const std::pair<const char *, std::function<void(TForm2 &)>> triggers[] = {
+        {"Button3", [](TForm2 &d) { d.Button3->click(); }},
+        {"Image1", [](TForm2 &d) { clickPicture(d.Image1); }},
+    };
+    for (const auto &[name, trigger] : triggers) {
+        SCOPED_TRACE(name);
+        prompter.messages.clear();
+        writeServerConfig(server.host, server.port);
+        const QByteArray before = configBytes();
+        openDialog();
+        dialog->Edit2->clear();
+        typeInto(dialog->Edit2, QStringLiteral("  localhost  "));
+        trigger(*dialog);
+
+        ASSERT_EQ(prompter.messages.size(), 1);
+        EXPECT_EQ(prompter.messages[0].kind, MessageKind::Information);
+        EXPECT_EQ(prompter.messages[0].title, appTitle());
+        EXPECT_EQ(prompter.messages[0].text, QStringLiteral("Connexion réussite.\r\n• Serveur : LOCALHOST"));
+        EXPECT_TRUE(module->FDConnection2.isOpen());
+        EXPECT_EQ(module->FDConnection2.server(), QStringLiteral("LOCALHOST"));
+        EXPECT_EQ(module->FDConnection2.port(), server.port);
+        EXPECT_FALSE(module->FDConnection1.isOpen());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(configBytes(), before);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(ConnectionDialog, FailedTestShowsTheLongTextWithTheLayersOwnMessage)
+{
+    writeServerConfig(server.host, QStringLiteral("1"));
+    openDialog();
+    dialog->Edit2->setText(QStringLiteral(" 127.0.0.1 "));
+    dialog->Button3->click();
+
+    ASSERT_EQ(prompter.messages.size(), 1);
+    const QString text = prompter.messages[0].text;
+    EXPECT_EQ(prompter.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(prompter.messages[0].title, appTitle());
+    EXPECT_TRUE(text.startsWith(kHead + QStringLiteral("\"127.0.0.1:VAELO_OFFICINE\"\r\n")))
+        << text.toStdString();
+    const QString layerText = libpqFailureText(QStringLiteral("127.0.0.1"), QStringLiteral("1"));
+    ASSERT_FALSE(layerText.isEmpty());
+    EXPECT_TRUE(text.contains(layerText)) << text.toStdString();
+    // A lone carriage return before the advice, no line feed.
+    EXPECT_TRUE(text.endsWith(layerText + QStringLiteral("\r") + kAdvice)) << text.toStdString();
+    EXPECT_FALSE(module->FDConnection2.isOpen());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Neither button tries anything on an empty field, even after an earlier test succeeded.
+TEST_F(ConnectionDialog, EmptyServerPutsTheFocusBackAndTriesNothing)
+{
+    const char *fields[] = {"", "    "};
+    const char *buttons[] = {"Button3", "Button1"};
+    for (const char *field : fields) {
+        for (const char *button : buttons) {
+            SCOPED_TRACE(std::string("field '") + field + "' button " + button);
+            writeServerConfig(server.host, server.port);
+            openDialog();
+            dialog->Button3->click();
+            ASSERT_TRUE(module->FDConnection2.isOpen());
+            const int pid = PQbackendPID(module->FDConnection2.handle());
+            const QByteArray before = configBytes();
+            prompter.messages.clear();
+
+            dialog->Edit2->setText(QString::fromUtf8(field));
+            dialog->Button2->setFocus();
+            dialog->findChild<QPushButton *>(QString::fromUtf8(button))->click();
+
+            EXPECT_TRUE(prompter.messages.isEmpty());
+            EXPECT_EQ(dialog->focusWidget(), dialog->Edit2);
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_NE(dialog->result(), QDialog::Accepted);
+            EXPECT_EQ(configBytes(), before);
+            ASSERT_TRUE(module->FDConnection2.isOpen());
+            EXPECT_EQ(PQbackendPID(module->FDConnection2.handle()), pid);
+        }
+    }
+}
+
+TEST_F(ConnectionDialog, OkKeepsTheServerAsTypedAndThePort)
+{
+    writeServerConfig(QStringLiteral("OLD-SERVER"), QStringLiteral("5432"));
+    openDialog();
+    dialog->SpinEdit1->setValue(server.port.toInt());
+    dialog->Edit2->clear();
+    typeInto(dialog->Edit2, QStringLiteral("  localhost  "));
+    dialog->Button1->click();
+
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("Connexion réussite.\r\n• Serveur : LOCALHOST"));
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(module->FDConnection2.isOpen());
+    const QByteArray stored = configBytes();
+    EXPECT_TRUE(stored.contains("SERVER=  LOCALHOST  ")) << stored.toStdString();
+    EXPECT_TRUE(stored.contains("PORT=" + server.port.toUtf8())) << stored.toStdString();
+    EXPECT_EQ(settings::readString(QStringLiteral("VAELO_OFFICINE"), QStringLiteral("SERVER"), {}),
+              QStringLiteral("LOCALHOST"));
+    EXPECT_EQ(settings::readInt(QStringLiteral("VAELO_OFFICINE"), QStringLiteral("PORT"), 0),
+              server.port.toInt());
+}
+
+TEST_F(ConnectionDialog, OkWithAFailedTestKeepsTheDialogOpenAndWritesNothing)
+{
+    writeServerConfig(QStringLiteral("OLD-SERVER"), QStringLiteral("1"));
+    const QByteArray before = configBytes();
+    openDialog();
+    dialog->Edit2->setText(QStringLiteral("127.0.0.1"));
+    dialog->Button1->click();
+
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages[0].kind, MessageKind::Error);
+    EXPECT_TRUE(prompter.messages[0].text.endsWith(QStringLiteral("\r") + kAdvice));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(configBytes(), before);
+}
+
+TEST_F(ConnectionDialog, UnwritableSettingsShowTheGeneralErrorAndTheDialogStaysOpen)
+{
+    // A folder in place of the file: reads give the defaults, every write fails (even as root).
+    QFile::remove(configPath());
+    ASSERT_TRUE(QDir().mkpath(configPath()));
+    openDialog();
+    dialog->SpinEdit1->setValue(server.port.toInt());
+    dialog->Edit2->setText(server.host);
+    dialog->Button1->click();
+    QDir(configPath()).removeRecursively();
+
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_EQ(prompter.messages[0].kind, MessageKind::Information);
+    EXPECT_EQ(prompter.messages[1].kind, MessageKind::Error);
+    EXPECT_EQ(prompter.messages[1].title, appTitle());
+    EXPECT_EQ(prompter.messages[1].text,
+              QStringLiteral("Impossible d'écrire dans ") + QDir::toNativeSeparators(settings::filePath()));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(ConnectionDialog, FermerEndsWithoutOkAndWritesNothing)
+{
+    writeServerConfig(server.host, server.port);
+    const QByteArray before = configBytes();
+    openDialog();
+    dialog->Edit2->setText(QStringLiteral("OTHER"));
+    dialog->Button2->click();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(prompter.messages.isEmpty());
+    EXPECT_EQ(configBytes(), before);
+}
+
+} // namespace
+} // namespace ordilux

@@ -1,0 +1,322 @@
+// The start-up connection and the reconnect command against the test server, with the
+// connection-settings dialog answered through its real buttons.
+#include "data/config_connection.h"
+#include "data/datam.h"
+#include "shell/appglobals.h"
+#include "shell/errors.h"
+#include "shell/settings.h"
+#include "tests/support/recording_prompter.h"
+#include "tests/support/testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <memory>
+
+namespace ordilux {
+namespace {
+
+using test::RecordingPrompter;
+using test::settingsFolder;
+using test::TestServer;
+
+QString configPath()
+{
+    return settingsFolder() + QStringLiteral("/config.ini");
+}
+
+void writeConfig(const QString &content)
+{
+    QDir().mkpath(settingsFolder());
+    QFile file(configPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content.toUtf8());
+}
+
+void writeServerConfig(const QString &server, const QString &port, const QString &first = QStringLiteral("0"))
+{
+    writeConfig(QStringLiteral("[VAELO_OFFICINE]\r\nSERVER=%1\r\nPORT=%2\r\n[DASHBOARD]\r\nFIRST=%3\r\n")
+                    .arg(server, port, first));
+}
+
+bool firstRunFlag()
+{
+    return settings::readBool(QStringLiteral("DASHBOARD"), QStringLiteral("FIRST"), true);
+}
+
+// What libpq itself says when it cannot reach host:port.
+QString libpqFailureText(const QString &host, const QString &port)
+{
+    const QByteArray h = host.toUtf8(), p = port.toUtf8();
+    const char *keys[] = {"host", "port", "dbname", "user", nullptr};
+    const char *values[] = {h.constData(), p.constData(), "VAELO_OFFICINE", "pharm", nullptr};
+    PGconn *conn = PQconnectdbParams(keys, values, 0);
+    const QString text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    PQfinish(conn);
+    return text;
+}
+
+QString shortText(const QString &server)
+{
+    return QStringLiteral("Echec de connexion à VAELO OFFICINE :\r\n\"") + server +
+           QStringLiteral(":VAELO_OFFICINE\"\r\nVeuillez vérifier votre configuration.");
+}
+
+QString successText(const QString &server)
+{
+    return QStringLiteral("Connexion réussite.\r\n• Serveur : ") + server;
+}
+
+// Dialog answers as a user gives them: the dialog shows, then the user acts on its controls.
+using Answer = std::function<int(QDialog &)>;
+
+Answer pressFermer()
+{
+    return [](QDialog &d) {
+        auto &dialog = dynamic_cast<TForm2 &>(d);
+        dialog.show();
+        dialog.Button2->click();
+        return dialog.result();
+    };
+}
+
+// Types the server and presses OK; a dialog still open afterwards is closed with "Fermer".
+// `afterOk` runs once the dialog has ended, before the caller goes on.
+Answer typeServerAndPressOk(const QString &server, std::function<void(TForm2 &)> whenShown = {},
+                            std::function<void()> afterOk = {})
+{
+    return [=](QDialog &d) {
+        auto &dialog = dynamic_cast<TForm2 &>(d);
+        dialog.show();
+        if (whenShown)
+            whenShown(dialog);
+        dialog.Edit2->setText(server);
+        dialog.Button1->click();
+        if (dialog.isVisible())
+            dialog.Button2->click();
+        if (afterOk)
+            afterOk();
+        return dialog.result();
+    };
+}
+
+class StartupConnection : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::writeSettingsForTestServer(); // pgpass.conf for role pharm
+        module = std::make_unique<TDataModule1>();
+    }
+
+    QStringList messageTexts() const
+    {
+        QStringList texts;
+        for (const auto &m : prompter.messages)
+            texts << m.text;
+        return texts;
+    }
+
+    void expectErrorBoxesWithTitle(const QString &title)
+    {
+        for (const auto &m : prompter.messages) {
+            if (m.kind == MessageKind::Error) {
+                EXPECT_EQ(m.title, title);
+            }
+        }
+    }
+
+    RecordingPrompter prompter;
+    std::unique_ptr<TDataModule1> module;
+    const TestServer &server = TestServer::get();
+};
+
+TEST_F(StartupConnection, ReachableServerOpensWithoutAnyDialog)
+{
+    module->startupConnection();
+    EXPECT_TRUE(module->FDConnection1.isOpen());
+    EXPECT_TRUE(prompter.events.isEmpty());
+    EXPECT_EQ(module->FDConnection1.server(), server.host);
+    EXPECT_EQ(module->FDConnection1.port(), server.port);
+    EXPECT_EQ(module->FDConnection1.database(), QStringLiteral("VAELO_OFFICINE"));
+    EXPECT_EQ(module->FDConnection1.user(), QStringLiteral("pharm"));
+    EXPECT_EQ(DataModule1(), module.get());
+}
+
+TEST_F(StartupConnection, UnreachableServerFailsTwiceAndTheLayersErrorEscapes)
+{
+    writeServerConfig(QStringLiteral("127.0.0.1"), QStringLiteral("1"));
+    prompter.dialogAnswers.push_back(pressFermer());
+
+    try {
+        module->startupConnection();
+        FAIL() << "the second failure must escape";
+    } catch (const DatabaseError &error) {
+        const QString layerText = libpqFailureText(QStringLiteral("127.0.0.1"), QStringLiteral("1"));
+        ASSERT_FALSE(layerText.isEmpty());
+        EXPECT_TRUE(error.message().contains(layerText)) << error.what();
+    }
+    EXPECT_EQ(prompter.events,
+              QStringList({QStringLiteral("message:") + shortText(QStringLiteral("127.0.0.1")),
+                           QStringLiteral("dialog:ordilux::TForm2"),
+                           QStringLiteral("message:") + shortText(QStringLiteral("127.0.0.1"))}));
+    expectErrorBoxesWithTitle(appTitle());
+    EXPECT_FALSE(module->FDConnection1.isOpen());
+    EXPECT_EQ(Form2(), nullptr);
+}
+
+// The retry reads the settings the dialog has just written.
+TEST_F(StartupConnection, RetryUsesTheServerKeptByTheDialog)
+{
+    // Nothing listens on 127.0.0.2: the first attempt fails, the port is the right one.
+    writeServerConfig(QStringLiteral("127.0.0.2"), server.port);
+    prompter.dialogAnswers.push_back(typeServerAndPressOk(QStringLiteral("127.0.0.1")));
+
+    module->startupConnection();
+
+    EXPECT_TRUE(module->FDConnection1.isOpen());
+    EXPECT_EQ(module->FDConnection1.server(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(prompter.events,
+              QStringList({QStringLiteral("message:") + shortText(QStringLiteral("127.0.0.2")),
+                           QStringLiteral("dialog:ordilux::TForm2"),
+                           QStringLiteral("message:") + successText(QStringLiteral("127.0.0.1"))}));
+    EXPECT_FALSE(firstRunFlag()); // the retry dialog leaves the first-run flag alone
+}
+
+TEST_F(StartupConnection, FirstRunWithOkKeepsTheSettingsAndConnects)
+{
+    // A new workstation: the installation put only the password file and the port there.
+    writeConfig(QStringLiteral("[VAELO_OFFICINE]\r\nPORT=%1\r\n").arg(server.port));
+    QString shownServer;
+    int shownPort = 0;
+    prompter.dialogAnswers.push_back(typeServerAndPressOk(QStringLiteral("127.0.0.1"), [&](TForm2 &dialog) {
+        shownServer = dialog.Edit2->text();
+        shownPort = dialog.SpinEdit1->value();
+    }));
+
+    module->startupConnection();
+
+    EXPECT_EQ(shownServer, QStringLiteral("LOCALHOST"));
+    EXPECT_EQ(shownPort, server.port.toInt());
+    EXPECT_EQ(prompter.events,
+              QStringList({QStringLiteral("dialog:ordilux::TForm2"),
+                           QStringLiteral("message:") + successText(QStringLiteral("127.0.0.1"))}));
+    EXPECT_TRUE(module->FDConnection1.isOpen());
+    EXPECT_FALSE(module->FDConnection2.isOpen());
+    EXPECT_EQ(settings::readString(QStringLiteral("VAELO_OFFICINE"), QStringLiteral("SERVER"), {}),
+              QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(settings::readInt(QStringLiteral("VAELO_OFFICINE"), QStringLiteral("PORT"), 0),
+              server.port.toInt());
+    EXPECT_EQ(settings::readString(QStringLiteral("DASHBOARD"), QStringLiteral("FIRST"), {}),
+              QStringLiteral("0"));
+}
+
+TEST_F(StartupConnection, FirstRunClosedWithFermerStillConnectsAndStaysFirstRun)
+{
+    writeServerConfig(server.host, server.port, QStringLiteral("1"));
+    prompter.dialogAnswers.push_back(pressFermer());
+
+    module->startupConnection();
+
+    EXPECT_EQ(prompter.events, QStringList({QStringLiteral("dialog:ordilux::TForm2")}));
+    EXPECT_TRUE(module->FDConnection1.isOpen());
+    EXPECT_TRUE(firstRunFlag());
+}
+
+TEST_F(StartupConnection, CreatesTheMissingSettingsFolderBeforeTheFirstRunDialog)
+{
+    ASSERT_TRUE(QDir(settingsFolder()).removeRecursively());
+    bool folderExisted = false;
+    prompter.dialogAnswers.push_back([&](QDialog &) {
+        folderExisted = QDir(settingsFolder()).exists();
+        return int(QDialog::Rejected);
+    });
+    // Without settings the default server is tried; whether it answers does not matter here.
+    try {
+        module->startupConnection();
+    } catch (const DatabaseError &) {
+    }
+    EXPECT_TRUE(folderExisted);
+    ASSERT_FALSE(prompter.dialogsShown.isEmpty());
+}
+
+class Reconnect : public StartupConnection
+{
+protected:
+    int backendPid() { return PQbackendPID(module->FDConnection1.handle()); }
+};
+
+TEST_F(Reconnect, ReconnectsWithTheKeptServerAndWarnsOnlyOfAChange)
+{
+    struct Case
+    {
+        const char *name;
+        QString startServer;
+        Answer answer;
+        bool notice;
+        bool reconnected;
+        QString endServer;
+    };
+    const Case cases[] = {
+        {"same server in capitals", QStringLiteral("localhost"),
+         typeServerAndPressOk(QStringLiteral("LOCALHOST")), false, true, QStringLiteral("LOCALHOST")},
+        {"other server", QStringLiteral("127.0.0.1"), typeServerAndPressOk(QStringLiteral("LOCALHOST")), true,
+         true, QStringLiteral("LOCALHOST")},
+        {"dialog closed", QStringLiteral("127.0.0.1"), pressFermer(), false, false,
+         QStringLiteral("127.0.0.1")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeServerConfig(c.startServer, server.port);
+        module = std::make_unique<TDataModule1>();
+        module->startupConnection();
+        ASSERT_TRUE(module->FDConnection1.isOpen());
+        const int pidBefore = backendPid();
+        prompter.events.clear();
+        prompter.messages.clear();
+        prompter.dialogAnswers.push_back(c.answer);
+
+        module->reconnect();
+
+        const QString notice = QStringLiteral("message:Ordilux® va se reconnecter à Vaelo Officine.");
+        EXPECT_EQ(prompter.events.contains(notice), c.notice) << prompter.events.join('|').toStdString();
+        for (const auto &m : prompter.messages)
+            EXPECT_NE(m.kind, MessageKind::Error) << m.text.toStdString();
+        ASSERT_TRUE(module->FDConnection1.isOpen());
+        EXPECT_EQ(module->FDConnection1.server(), c.endServer);
+        EXPECT_EQ(backendPid() != pidBefore, c.reconnected);
+        EXPECT_EQ(Form2(), nullptr);
+    }
+}
+
+TEST_F(Reconnect, UnreachableServerGivesShortThenLongTextAndTheProgramGoesOn)
+{
+    module->startupConnection();
+    ASSERT_TRUE(module->FDConnection1.isOpen());
+    // The dialog's test succeeds, then the settings file is changed by hand before the reconnect
+    // reads it: the working connection now points at a closed port.
+    prompter.dialogAnswers.push_back(typeServerAndPressOk(
+        server.host, {}, [] { writeServerConfig(QStringLiteral("127.0.0.1"), QStringLiteral("1")); }));
+
+    EXPECT_NO_THROW(module->reconnect());
+
+    const QStringList texts = messageTexts();
+    ASSERT_EQ(texts.size(), 4) << texts.join('|').toStdString();
+    EXPECT_EQ(texts[0], successText(server.host));
+    EXPECT_EQ(texts[1], QStringLiteral("Ordilux® va se reconnecter à Vaelo Officine."));
+    EXPECT_EQ(prompter.messages[1].kind, MessageKind::Warning);
+    EXPECT_EQ(texts[2], shortText(QStringLiteral("127.0.0.1")));
+    const QString layerText = libpqFailureText(QStringLiteral("127.0.0.1"), QStringLiteral("1"));
+    EXPECT_EQ(texts[3],
+              QStringLiteral("Echec de connexion à VAELO OFFICINE :\r\n\"127.0.0.1:VAELO_OFFICINE\"\r\n") +
+                  layerText + QStringLiteral("\rVeuillez vérifier votre configuration."));
+    expectErrorBoxesWithTitle(appTitle());
+    EXPECT_FALSE(module->FDConnection1.isOpen());
+}
+
+} // namespace
+} // namespace ordilux
