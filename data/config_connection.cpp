@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/datam.h"
+#include "data/wait_cursor.h"
 #include "shell/appglobals.h"
 #include "shell/errors.h"
 #include "shell/guard.h"
@@ -9,7 +10,6 @@
 #include "shell/settings.h"
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -39,16 +39,6 @@ public:
         input = input.toUpper();
         return Acceptable;
     }
-};
-
-// The hour-glass for the duration of one connection attempt, restored whatever happens.
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
 const QString kSection = QStringLiteral("VAELO_OFFICINE");

@@ -145,6 +145,12 @@ TEST_F(StartupConnection, ReachableServerOpensWithoutAnyDialog)
     EXPECT_EQ(module->FDConnection1.database(), QStringLiteral("VAELO_OFFICINE"));
     EXPECT_EQ(module->FDConnection1.user(), QStringLiteral("pharm"));
     EXPECT_EQ(DataModule1(), module.get());
+    // The four fixed queries carry their stored statements.
+    EXPECT_EQ(module->FDQuery1.text(), loadResourceText(QStringLiteral("fdquery1")));
+    EXPECT_EQ(module->FDQuery2.text(), loadResourceText(QStringLiteral("fdquery2")));
+    EXPECT_EQ(module->FDQuery3.text(), loadResourceText(QStringLiteral("fdquery3")));
+    EXPECT_EQ(module->FDQuery4.text(), loadResourceText(QStringLiteral("fdquery4")));
+    EXPECT_FALSE(module->FDQuery1.text().isEmpty());
 }
 
 TEST_F(StartupConnection, UnreachableServerFailsTwiceAndTheLayersErrorEscapes)
