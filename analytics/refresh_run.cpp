@@ -1,0 +1,116 @@
+#include "analytics/refresh_run.h"
+
+#include "analytics/daily_tiles.h"
+#include "data/connection.h"
+#include "data/query.h"
+#include "shell/clock.h"
+#include "shell/formats.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <cmath>
+
+namespace ordilux {
+
+namespace {
+
+// The hour-glass for the whole run, and on the way out, whatever happened, the working
+// connection closed and the normal cursor back. The run's query is declared after it, so it is
+// discarded first.
+class RunCleanUp
+{
+public:
+    explicit RunCleanUp(Connection &connection) : m_connection(connection)
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~RunCleanUp()
+    {
+        m_connection.close();
+        QApplication::restoreOverrideCursor();
+    }
+    RunCleanUp(const RunCleanUp &) = delete;
+    RunCleanUp &operator=(const RunCleanUp &) = delete;
+
+private:
+    Connection &m_connection;
+};
+
+// The day conditions, today first; the blanks are as the recaps expect them.
+QString dayCondition(int daysBack)
+{
+    if (daysBack == 0)
+        return QStringLiteral("DATE_FACT::date = CURRENT_DATE");
+    return QStringLiteral("DATE_FACT::date  = CURRENT_DATE-%1").arg(daysBack);
+}
+
+void fillDateCaptions(DailyTilesColumn &tiles)
+{
+    const QDate today = clock::today();
+    for (int daysBack = 0; daysBack < DailyTilesColumn::dayCount; ++daysBack)
+        tiles.dayCaptionLabel(daysBack)->setText(formats::dayCaption(today.addDays(-daysBack)));
+}
+
+void fillBatchTiles(DailyTilesColumn &tiles, Query &query)
+{
+    query.loadTemplate(QStringLiteral("req120"));
+    query.open();
+    for (int i = 0; i < DailyTilesColumn::batchCount; ++i) {
+        query.setFiltered(false);
+        query.setFilter(QStringLiteral("CAISSE='%1'").arg(DailyTilesColumn::batchFundDigit(i)));
+        query.setFiltered(true);
+        BatchTile *tile = tiles.batchTile(i);
+        tile->setCaption(formats::countText(query.fieldFloat(QStringLiteral("NB_FACT"))));
+        tile->totalLabel()->setText(formats::amountText(query.fieldFloat(QStringLiteral("MT_GLOBAL"))));
+    }
+    query.setFiltered(false);
+}
+
+void fillDayTiles(DailyTilesColumn &tiles, Query &query)
+{
+    query.loadTemplate(QStringLiteral("req120_1"));
+    for (int daysBack = 0; daysBack < DailyTilesColumn::dayCount; ++daysBack) {
+        query.setMacro(QStringLiteral("Where"), dayCondition(daysBack));
+        query.open();
+        tiles.dayCountLabel(daysBack)->setText(
+            formats::countText(query.fieldFloat(QStringLiteral("NB_FACT"))));
+        tiles.dayTotalLabel(daysBack)->setText(
+            formats::amountText(query.fieldFloat(QStringLiteral("MT_GLOBAL"))));
+        tiles.dayInsuredAmountLabel(daysBack)->setText(
+            QStringLiteral("MT ASS : ") + formats::amountText(query.fieldFloat(QStringLiteral("MT_ASS"))));
+    }
+}
+
+} // namespace
+
+void runRefresh(DailyTilesColumn &tiles, Connection &connection,
+                const std::function<void(const QString &)> &setStatus2)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    {
+        RunCleanUp cleanUp(connection);
+        fillDateCaptions(tiles);
+        Query query(connection);
+        fillBatchTiles(tiles, query);
+        fillDayTiles(tiles, query);
+    }
+    // Reached only when every statement succeeded: a failed run leaves the previous duration.
+    setStatus2(durationText(elapsed.elapsed()));
+}
+
+QString durationText(qint64 elapsedMs)
+{
+    // Hundredths of a second, an exact tie going to the even neighbour (59 995 ms gives 60.00);
+    // nearbyint rounds that way in the default rounding mode.
+    const double seconds = std::nearbyint(double(elapsedMs) / 1000.0 * 100.0) / 100.0;
+    const QString prefix = QStringLiteral("Temps d'analyse : ");
+    if (seconds < 60.0)
+        return prefix + formats::shortestDecimal(seconds) + QStringLiteral(" sec.");
+    const qint64 whole = qint64(std::trunc(seconds));
+    return prefix + QString::number(whole / 60) + QStringLiteral("min, ") + QString::number(whole % 60) +
+           QStringLiteral("sec.");
+}
+
+} // namespace ordilux
