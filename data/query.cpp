@@ -105,7 +105,9 @@ public:
         for (int c = 0; c < columns; ++c) {
             m_kinds.push_back(kindOf(PQftype(result, c)));
             // The first of two equally named columns answers to the name.
-            m_index.insert(QString::fromUtf8(PQfname(result, c)).toLower(), c);
+            const QString key = QString::fromUtf8(PQfname(result, c)).toLower();
+            if (!m_index.contains(key))
+                m_index.insert(key, c);
         }
         showAll();
     }

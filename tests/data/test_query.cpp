@@ -1,0 +1,372 @@
+// The connection and the query layer against the test server: opening, failures with libpq's
+// and the server's own texts, parameters bound as values, reading fields, the result's life.
+#include "data/connection.h"
+#include "data/query.h"
+#include "shell/errors.h"
+#include "tests/support/testdb.h"
+
+#include <QCursor>
+#include <QDate>
+#include <QFile>
+#include <QGuiApplication>
+#include <functional>
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace ordilux {
+namespace {
+
+using test::TestServer;
+
+void pointAtTestServer(Connection &connection)
+{
+    connection.setServer(TestServer::get().host);
+    connection.setPort(TestServer::get().port);
+}
+
+QString pgpassPath()
+{
+    return test::settingsFolder() + QStringLiteral("/pgpass.conf");
+}
+
+// What libpq itself says for these parameters.
+QString libpqFailureText(const QString &host, const QString &port)
+{
+    const QByteArray h = host.toUtf8(), p = port.toUtf8();
+    const char *keys[] = {"host", "port", "dbname", "user", "client_encoding", nullptr};
+    const char *values[] = {h.constData(), p.constData(), "VAELO_OFFICINE", "pharm", "UTF8", nullptr};
+    PGconn *conn = PQconnectdbParams(keys, values, 0);
+    const QString text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    PQfinish(conn);
+    return text;
+}
+
+class ConnectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::useSchema(QString());
+        test::writeSettingsForTestServer();
+        pointAtTestServer(connection);
+    }
+    Connection connection{QStringLiteral("FDConnection1")};
+};
+
+TEST_F(ConnectionTest, OpensAsPharmWithThePasswordFileOfTheSettingsFolder)
+{
+    EXPECT_FALSE(connection.isOpen());
+    connection.open();
+    ASSERT_TRUE(connection.isOpen());
+    EXPECT_STREQ(PQuser(connection.handle()), "pharm");
+    EXPECT_STREQ(PQdb(connection.handle()), "VAELO_OFFICINE");
+    EXPECT_STREQ(PQparameterStatus(connection.handle(), "client_encoding"), "UTF8");
+    connection.close();
+    EXPECT_FALSE(connection.isOpen());
+}
+
+TEST_F(ConnectionTest, PasswordFileIsLookedForAtEveryAttempt)
+{
+    ASSERT_TRUE(QFile::remove(pgpassPath()));
+    try {
+        connection.open();
+        FAIL() << "opened without a password";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("password"))) << e.what();
+        EXPECT_FALSE(e.message().back().isSpace());
+    }
+    EXPECT_FALSE(connection.isOpen());
+
+    test::writeSettingsForTestServer();
+    connection.open();
+    EXPECT_TRUE(connection.isOpen());
+}
+
+TEST_F(ConnectionTest, UnreachableServerFailsWithLibpqsOwnText)
+{
+    connection.setPort(QStringLiteral("1"));
+    try {
+        connection.open();
+        FAIL() << "opened port 1";
+    } catch (const DatabaseError &e) {
+        EXPECT_EQ(e.message(), libpqFailureText(TestServer::get().host, QStringLiteral("1")));
+    }
+    EXPECT_FALSE(connection.isOpen());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ConnectionTest, DatabaseNameIsNeverReadAsAConnectionString)
+{
+    connection.setDatabase(QStringLiteral("dbname=postgres user=postgres"));
+    EXPECT_THROW(connection.open(), DatabaseError);
+    EXPECT_FALSE(connection.isOpen());
+}
+
+TEST_F(ConnectionTest, SettingAnyParameterClosesTheOpenConnection)
+{
+    const std::vector<std::pair<const char *, std::function<void()>>> setters = {
+        {"server", [&] { connection.setServer(connection.server()); }},
+        {"port", [&] { connection.setPort(connection.port()); }},
+        {"database", [&] { connection.setDatabase(connection.database()); }},
+        {"user", [&] { connection.setUser(connection.user()); }},
+        {"password file", [&] { connection.setPassFile(QString()); }},
+    };
+    for (const auto &[name, set] : setters) {
+        connection.open();
+        ASSERT_TRUE(connection.isOpen()) << name;
+        set();
+        EXPECT_FALSE(connection.isOpen()) << name;
+    }
+}
+
+TEST_F(ConnectionTest, QueryOpensTheClosedConnectionWithTheParametersItHolds)
+{
+    Query query(connection);
+    query.setText(QStringLiteral("SELECT current_user AS u"));
+    query.open();
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_EQ(query.fieldText(QStringLiteral("U")), QStringLiteral("pharm"));
+}
+
+TEST_F(ConnectionTest, ConnectionDroppedByTheServerIsOpenedAgainByTheNextQuery)
+{
+    connection.open();
+    const int pid = PQbackendPID(connection.handle());
+    test::execAsSuperuser(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+    Query query(connection);
+    query.setText(QStringLiteral("SELECT 1 AS one"));
+    EXPECT_THROW(query.open(), DatabaseError);
+    EXPECT_FALSE(connection.isOpen());
+    query.open();
+    EXPECT_EQ(query.fieldInt(QStringLiteral("one")), 1);
+    EXPECT_NE(PQbackendPID(connection.handle()), pid);
+}
+
+class QueryTest : public ConnectionTest
+{
+protected:
+    Query query{connection};
+    void run(const QString &sql)
+    {
+        query.setText(sql);
+        query.open();
+    }
+};
+
+TEST_F(QueryTest, ReadsFieldsByNameWithoutRegardToCase)
+{
+    run(QStringLiteral(
+        "SELECT EXTRACT(YEAR FROM DATE '2024-05-01') AS annee, 12.50::numeric(12,2) AS mt, "
+        "3.0::float8 AS f, 7::int8 AS i, 42::int2 AS small, '42' AS s, 'abc' AS t, "
+        "DATE '2024-02-29' AS d, 1234567890123.45::numeric(15,2) AS big, -0.50::numeric AS neg"));
+    EXPECT_EQ(query.fieldText(QStringLiteral("ANNEE")), QStringLiteral("2024"));
+    EXPECT_EQ(query.fieldInt(QStringLiteral("Annee")), 2024);
+    EXPECT_EQ(query.fieldText(QStringLiteral("MT")), QStringLiteral("12.5"));
+    EXPECT_EQ(query.fieldRawText(QStringLiteral("MT")), QStringLiteral("12.50"));
+    EXPECT_DOUBLE_EQ(query.fieldFloat(QStringLiteral("mt")), 12.5);
+    EXPECT_EQ(query.fieldInt(QStringLiteral("mt")), 13);
+    EXPECT_EQ(query.fieldText(QStringLiteral("F")), QStringLiteral("3"));
+    EXPECT_EQ(query.fieldInt(QStringLiteral("I")), 7);
+    EXPECT_EQ(query.fieldText(QStringLiteral("SMALL")), QStringLiteral("42"));
+    EXPECT_DOUBLE_EQ(query.fieldFloat(QStringLiteral("S")), 42.0);
+    EXPECT_EQ(query.fieldInt(QStringLiteral("S")), 42);
+    EXPECT_EQ(query.fieldText(QStringLiteral("T")), QStringLiteral("abc"));
+    EXPECT_EQ(query.fieldText(QStringLiteral("D")), QStringLiteral("2024-02-29"));
+    EXPECT_EQ(query.fieldText(QStringLiteral("BIG")), QStringLiteral("1234567890123.45"));
+    EXPECT_EQ(query.fieldText(QStringLiteral("NEG")), QStringLiteral("-0.5"));
+    EXPECT_THROW(query.fieldFloat(QStringLiteral("T")), AppError);
+    EXPECT_THROW(query.fieldInt(QStringLiteral("T")), AppError);
+    EXPECT_THROW(query.fieldText(QStringLiteral("nothing")), AppError);
+}
+
+TEST_F(QueryTest, TypedValuesForGridsAndReports)
+{
+    run(QStringLiteral("SELECT 7::int4 AS i, 12.50::numeric(12,2) AS mt, DATE '2024-02-29' AS d, 'abc' AS t, "
+                       "NULL::date AS nd, NULL::int AS ni"));
+    ASSERT_EQ(query.columnCount(), 6);
+    EXPECT_EQ(query.columnName(2), QStringLiteral("d"));
+    EXPECT_EQ(query.value(0, 0), QVariant(qlonglong(7)));
+    EXPECT_EQ(query.value(0, 0).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(query.value(0, 1).typeId(), QMetaType::Double);
+    EXPECT_DOUBLE_EQ(query.value(0, 1).toDouble(), 12.5);
+    EXPECT_EQ(query.rawText(0, 1), QStringLiteral("12.50"));
+    EXPECT_EQ(query.value(0, 2), QVariant(QDate(2024, 2, 29)));
+    EXPECT_EQ(query.value(0, 3), QVariant(QStringLiteral("abc")));
+    EXPECT_TRUE(query.value(0, 4).isNull());
+    EXPECT_TRUE(query.value(0, 5).isNull());
+    EXPECT_TRUE(query.value(1, 0).isNull()); // no such row
+    EXPECT_EQ(query.columnType(2), QMetaType::fromType<QDate>());
+    EXPECT_EQ(query.columnType(4), QMetaType::fromType<QDate>());
+    EXPECT_EQ(query.columnIndex(QStringLiteral("MT")), 1);
+}
+
+TEST_F(QueryTest, NullAndMissingRowsReadAsZeroAndEmptyText)
+{
+    const char *statements[] = {"SELECT NULL::numeric AS n, NULL::text AS t",
+                                "SELECT 5 AS n, 'x' AS t WHERE false",
+                                "SELECT SUM(x) AS n, MAX('x') AS t FROM (SELECT 1 AS x WHERE false) v"};
+    for (const char *sql : statements) {
+        run(QString::fromLatin1(sql));
+        EXPECT_EQ(query.fieldFloat(QStringLiteral("N")), 0.0) << sql;
+        EXPECT_EQ(query.fieldInt(QStringLiteral("N")), 0) << sql;
+        EXPECT_EQ(query.fieldText(QStringLiteral("N")), QString()) << sql;
+        EXPECT_EQ(query.fieldText(QStringLiteral("T")), QString()) << sql;
+        EXPECT_TRUE(query.fieldIsNull(QStringLiteral("T"))) << sql;
+    }
+}
+
+TEST_F(QueryTest, WalksTheRowsToTheEnd)
+{
+    run(QStringLiteral("SELECT n FROM generate_series(1, 3) AS n ORDER BY n"));
+    EXPECT_EQ(query.rowCount(), 3);
+    QList<qint64> seen;
+    while (!query.eof()) {
+        seen << query.fieldInt(QStringLiteral("N"));
+        query.next();
+    }
+    EXPECT_EQ(seen, (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(query.fieldInt(QStringLiteral("N")), 3); // the last row stays current
+    query.first();
+    EXPECT_FALSE(query.eof());
+    EXPECT_EQ(query.fieldInt(QStringLiteral("N")), 1);
+    query.setCurrentRow(1);
+    EXPECT_EQ(query.currentRow(), 1);
+    EXPECT_EQ(query.fieldInt(QStringLiteral("N")), 2);
+
+    run(QStringLiteral("SELECT 1 AS n WHERE false"));
+    EXPECT_TRUE(query.eof());
+    EXPECT_EQ(query.rowCount(), 0);
+    EXPECT_EQ(query.currentRow(), -1);
+}
+
+TEST_F(QueryTest, ParametersAreBoundAsValuesNeverAsStatementText)
+{
+    const QString hostile = QStringLiteral("x' OR '1'='1'; DROP TABLE facture; --");
+    query.setText(QStringLiteral("SELECT :A AS v, :a || '!' AS w, length(:B) AS n"));
+    query.setParam(QStringLiteral("a"), hostile);
+    query.setParam(QStringLiteral("B"), QStringLiteral("héhé"));
+    EXPECT_EQ(query.expandedText(), QStringLiteral("SELECT $1 AS v, $1 || '!' AS w, length($2) AS n"));
+    query.open();
+    EXPECT_EQ(query.fieldText(QStringLiteral("V")), hostile);
+    EXPECT_EQ(query.fieldText(QStringLiteral("W")), hostile + QLatin1Char('!'));
+    EXPECT_EQ(query.fieldInt(QStringLiteral("N")), 4);
+}
+
+TEST_F(QueryTest, ParameterWithoutValueIsRefusedBeforeAnythingIsSent)
+{
+    query.setText(QStringLiteral("SELECT :A AS v, :Missing AS w"));
+    query.setParam(QStringLiteral("A"), QStringLiteral("1"));
+    try {
+        query.open();
+        FAIL() << "opened with a parameter unset";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral(":Missing"))) << e.what();
+    }
+    EXPECT_FALSE(query.isOpen());
+}
+
+TEST_F(QueryTest, ServerErrorCarriesTheServersMessageAndLeavesTheQueryClosed)
+{
+    run(QStringLiteral("SELECT 1 AS one"));
+    query.setText(QStringLiteral("SELECT * FROM no_such_table"));
+    try {
+        query.open();
+        FAIL() << "no error";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("ERROR:"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no_such_table"))) << e.what();
+        EXPECT_FALSE(e.message().back().isSpace());
+    }
+    EXPECT_FALSE(query.isOpen());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(QueryTest, TheRoleCannotWrite)
+{
+    query.setText(QStringLiteral("CREATE TABLE should_not_exist (a int)"));
+    EXPECT_THROW(query.open(), DatabaseError);
+}
+
+void rememberCursor(void *seen, const char *)
+{
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    *static_cast<bool *>(seen) = cursor && cursor->shape() == Qt::WaitCursor;
+}
+
+TEST_F(QueryTest, HourGlassWhileTheStatementRuns)
+{
+    bool waitCursorDuringStatement = false;
+    PQsetNoticeProcessor(connection.handle(), rememberCursor, &waitCursorDuringStatement);
+    run(QStringLiteral("DO $$BEGIN RAISE NOTICE 'running'; END$$"));
+    PQsetNoticeProcessor(connection.handle(), nullptr, nullptr);
+    EXPECT_TRUE(waitCursorDuringStatement);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(QueryTest, NewTextOrMacroDropsTheResultNewParameterDoesNot)
+{
+    query.setParam(QStringLiteral("A"), QStringLiteral("one"));
+    run(QStringLiteral("SELECT :A AS v {IF !W} WHERE !W {FI}"));
+    query.setParam(QStringLiteral("A"), QStringLiteral("two"));
+    EXPECT_TRUE(query.isOpen());
+    EXPECT_EQ(query.fieldText(QStringLiteral("V")), QStringLiteral("one"));
+    query.open(); // opening again runs the statement again
+    EXPECT_EQ(query.fieldText(QStringLiteral("V")), QStringLiteral("two"));
+
+    query.setMacro(QStringLiteral("w"), QStringLiteral("false"));
+    EXPECT_FALSE(query.isOpen());
+    query.open();
+    EXPECT_EQ(query.rowCount(), 0);
+
+    query.setText(query.text());
+    EXPECT_FALSE(query.isOpen());
+    query.open(); // macros and parameters stay set across a new text
+    EXPECT_EQ(query.rowCount(), 0);
+    query.setMacro(QStringLiteral("W"), 1);
+    query.setText(QStringLiteral("SELECT !w AS n"));
+    query.open();
+    EXPECT_EQ(query.fieldInt(QStringLiteral("n")), 1);
+}
+
+TEST_F(QueryTest, FetchedRowsOutliveTheConnection)
+{
+    run(QStringLiteral("SELECT n FROM generate_series(1, 2) AS n"));
+    connection.close();
+    EXPECT_TRUE(query.isOpen());
+    EXPECT_EQ(query.rowCount(), 2);
+    EXPECT_EQ(query.fieldInt(QStringLiteral("N")), 1);
+}
+
+TEST_F(QueryTest, ClosedQueryHasNoFields)
+{
+    EXPECT_THROW(query.fieldText(QStringLiteral("num_ass")), AppError);
+    EXPECT_TRUE(query.eof());
+    EXPECT_EQ(query.rowCount(), 0);
+    EXPECT_EQ(query.columnCount(), 0);
+    EXPECT_TRUE(query.value(0, 0).isNull());
+}
+
+TEST_F(QueryTest, FirstOfTwoEquallyNamedColumnsAnswers)
+{
+    run(QStringLiteral("SELECT 1 AS num_fact, 2 AS NUM_FACT"));
+    EXPECT_EQ(query.fieldInt(QStringLiteral("NUM_FACT")), 1);
+    EXPECT_EQ(query.value(0, 1), QVariant(qlonglong(2)));
+}
+
+TEST_F(QueryTest, TemplatesAreLoadedByNameWithoutRegardToCase)
+{
+    query.loadTemplate(QStringLiteral("req120_1"));
+    const QString lower = query.text();
+    query.loadTemplate(QStringLiteral("REQ120_1"));
+    EXPECT_EQ(query.text(), lower);
+    EXPECT_TRUE(lower.startsWith(QStringLiteral("SELECT\r\nCOUNT(*) NB_FACT,\r\n")));
+    EXPECT_THROW(query.loadTemplate(QStringLiteral("req120_5")), ResourceError);
+}
+
+} // namespace
+} // namespace ordilux
