@@ -16,9 +16,10 @@
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <QUrl>
+#include <QtEndian>
 
 #include <algorithm>
-#include <cstring>
+#include <functional>
 #include <optional>
 
 #ifdef Q_OS_LINUX
@@ -81,29 +82,38 @@ QString formatNumbers(const QString &format, std::initializer_list<unsigned> num
     return out;
 }
 
-// Looks for the version record in the file's bytes: the signature followed by the structure
-// version, as a Windows fixed file information block is laid out.
+// Looks for the version block in the file's bytes: the UTF-16 key "VS_VERSION_INFO", zero padding
+// to a 32-bit boundary, then the fixed file information with its signature and structure
+// version. The key is built here at run time, so that this code never finds itself.
 std::optional<version::FixedFileInfo> findVersionRecord(const uchar *data, qint64 size)
 {
-    constexpr qint64 recordSize = sizeof(version::FixedFileInfo);
-    std::uint32_t head[2] = {version::kSignature, version::kStructVersion};
-    unsigned char pattern[sizeof head];
-    std::memcpy(pattern, head, sizeof head);
-
-    const uchar *p = data;
+    QByteArray key;
+    for (const char c : version::kKey)
+        key.append(c).append('\0'); // the terminating zero included
     const uchar *end = data + size;
-    while (end - p >= recordSize) {
-        p = static_cast<const uchar *>(std::memchr(p, pattern[0], std::size_t(end - p - recordSize + 1)));
-        if (!p)
-            break;
-        if (std::memcmp(p, pattern, sizeof pattern) == 0) {
-            version::FixedFileInfo record;
-            std::memcpy(&record, p, sizeof record);
-            return record;
+    const std::boyer_moore_horspool_searcher searcher(key.cbegin(), key.cend());
+    auto word = [](const uchar *p) { return qFromLittleEndian<std::uint32_t>(p); };
+
+    for (const uchar *hit = data;; ++hit) {
+        hit = std::search(hit, end, searcher);
+        if (hit == end)
+            return std::nullopt;
+        const uchar *value = hit + key.size();
+        for (int padding = 0; padding < 4; ++padding, ++value) {
+            if (end - value < qint64(sizeof(version::FixedFileInfo)))
+                return std::nullopt;
+            if (word(value) == version::kSignature && word(value + 4) == version::kStructVersion) {
+                version::FixedFileInfo record{};
+                record.signature = word(value);
+                record.structVersion = word(value + 4);
+                record.fileVersionMS = word(value + 8);
+                record.fileVersionLS = word(value + 12);
+                return record;
+            }
+            if (*value != 0)
+                break;
         }
-        ++p;
     }
-    return std::nullopt;
 }
 
 #ifdef Q_OS_LINUX
@@ -207,9 +217,8 @@ QByteArray loadResourceBytes(const QString &name)
     return file.readAll();
 }
 
-QString loadResourceText(const QString &name)
+QString resourceTextFromBytes(const QByteArray &bytes)
 {
-    const QByteArray bytes = loadResourceBytes(name);
     QString text;
     if (const auto encoding = QStringConverter::encodingForData(bytes)) {
         // A byte-order mark chooses the encoding; the decoder drops the mark itself.
@@ -234,6 +243,11 @@ QString loadResourceText(const QString &name)
         joined += QLatin1String("\r\n");
     }
     return joined;
+}
+
+QString loadResourceText(const QString &name)
+{
+    return resourceTextFromBytes(loadResourceBytes(name));
 }
 
 void playSound(const QString &resourceName)

@@ -7,11 +7,24 @@
 namespace ordilux {
 
 // The three program-wide constants, set once at start.
-inline QString productName() { return QStringLiteral("Ordilux"); }
-inline QString appTitle() { return QStringLiteral("Ordilux®2023"); }
-inline QString productWebAddress() { return QStringLiteral("https://www.ordilux.dz/tableau-de-bord"); }
+inline QString productName()
+{
+    return QStringLiteral("Ordilux");
+}
+inline QString appTitle()
+{
+    return QStringLiteral("Ordilux®2023");
+}
+inline QString productWebAddress()
+{
+    return QStringLiteral("https://www.ordilux.dz/tableau-de-bord");
+}
 
-enum class SpecialFolder { LocalAppData, Desktop };
+enum class SpecialFolder
+{
+    LocalAppData,
+    Desktop
+};
 // The folder's path without trailing separator; not checked.
 QString specialFolder(SpecialFolder folder);
 
@@ -23,6 +36,9 @@ QString versionText(const QString &filePath, const QString &format);
 QByteArray loadResourceBytes(const QString &name);
 // A stored text resource, its lines re-joined with CR LF after every line, the last included.
 QString loadResourceText(const QString &name);
+// The text of a resource's bytes: a byte-order mark chooses the encoding, otherwise Latin-1;
+// lines end at CR LF, LF or CR and are re-joined with CR LF after every line.
+QString resourceTextFromBytes(const QByteArray &bytes);
 
 // Plays a WAV resource asynchronously; a new sound stops the one playing. Throws ResourceError
 // when the resource does not exist; a machine without audio device plays nothing.

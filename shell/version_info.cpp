@@ -11,18 +11,25 @@ constexpr std::uint32_t kVersionMS = (std::uint32_t(ORDILUX_VERSION_MAJOR) << 16
 constexpr std::uint32_t kVersionLS = (std::uint32_t(ORDILUX_VERSION_PATCH) << 16) | ORDILUX_VERSION_TWEAK;
 } // namespace
 
-[[gnu::used]] alignas(4) const ordilux::version::FixedFileInfo ordilux_file_version = {
-    ordilux::version::kSignature,
-    ordilux::version::kStructVersion,
-    kVersionMS,
-    kVersionLS,
-    kVersionMS,
-    kVersionLS,
-    0x3F, // every flag defined
-    0,    // a release build
-    0x4,  // VOS__WINDOWS32
-    0x1,  // VFT_APP
+[[gnu::used]] const ordilux::version::VersionBlock ordilux_file_version = {
+    sizeof(ordilux::version::VersionBlock),
+    sizeof(ordilux::version::FixedFileInfo),
     0,
+    u"VS_VERSION_INFO",
     0,
-    0,
+    {
+        ordilux::version::kSignature,
+        ordilux::version::kStructVersion,
+        kVersionMS,
+        kVersionLS,
+        kVersionMS,
+        kVersionLS,
+        0x3F, // every flag defined
+        0,    // a release build
+        0x4,  // VOS__WINDOWS32
+        0x1,  // VFT_APP
+        0,
+        0,
+        0,
+    },
 };
