@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 
 #ifdef Q_OS_LINUX
@@ -257,13 +258,18 @@ void playSound(const QString &resourceName)
     if (!app || QMediaDevices::audioOutputs().isEmpty())
         return;
 
-    // One effect for the whole program, owned by the application: choosing a new source stops
-    // the sound that plays.
-    static QPointer<QSoundEffect> effect;
-    if (!effect)
+    // One effect per sound, owned by the application and loaded once: switching the source of a
+    // single effect while its previous sample still loads leaves the new sound silent.
+    static std::map<QString, QPointer<QSoundEffect>> effects;
+    QPointer<QSoundEffect> &effect = effects[path];
+    if (!effect) {
         effect = new QSoundEffect(app);
-    effect->stop();
-    effect->setSource(QUrl(QStringLiteral("qrc") + path));
+        effect->setSource(QUrl(QStringLiteral("qrc") + path));
+    }
+    for (const auto &[otherPath, other] : effects) {
+        if (other)
+            other->stop();
+    }
     effect->play();
 }
 

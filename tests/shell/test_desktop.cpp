@@ -5,14 +5,18 @@
 #include "shell/errors.h"
 #include "shell/version_info.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMediaDevices>
 #include <QPalette>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSoundEffect>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -264,6 +268,52 @@ TEST(Sounds, PlayingReturnsAtOnceWithOrWithoutAudioDevice)
     EXPECT_NO_THROW(playSound(QStringLiteral("sound_07")));
     QThread::msleep(100);
     EXPECT_NO_THROW(playSound(QStringLiteral("SOUND_11")));
+}
+
+// Runs the event loop until the condition holds or the time is up; true when it holds.
+template <class Condition> bool waitFor(Condition condition, int milliseconds = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return condition();
+}
+
+TEST(Sounds, SecondSoundStopsTheFirst)
+{
+    if (QMediaDevices::audioOutputs().isEmpty())
+        GTEST_SKIP() << "no audio device";
+    auto effectOf = [](const char *name) -> QSoundEffect * {
+        for (QSoundEffect *effect : qApp->findChildren<QSoundEffect *>()) {
+            if (effect->source().toString().endsWith(QLatin1String(name), Qt::CaseInsensitive))
+                return effect;
+        }
+        return nullptr;
+    };
+    auto playing = [&](const char *name) {
+        QSoundEffect *effect = effectOf(name);
+        return effect && effect->isPlaying() && effect->status() == QSoundEffect::Ready;
+    };
+
+    playSound(QStringLiteral("sound_07"));
+    ASSERT_TRUE(waitFor([&] { return playing("sound_07"); })) << "sound_07 never started";
+    waitFor([] { return false; }, 100);
+    ASSERT_TRUE(playing("sound_07"));
+
+    // Started without the event loop in between, as a handler does.
+    playSound(QStringLiteral("sound_11"));
+    EXPECT_FALSE(playing("sound_07"));
+    EXPECT_TRUE(waitFor([&] { return playing("sound_11"); })) << "sound_11 never started";
+    EXPECT_TRUE(waitFor([&] { return !playing("sound_11"); })) << "sound_11 plays to its end";
+    EXPECT_FALSE(playing("sound_07")) << "the stopped sound does not come back";
+
+    // A sound started again while it plays starts over.
+    playSound(QStringLiteral("sound_10"));
+    playSound(QStringLiteral("SOUND_10"));
+    EXPECT_TRUE(waitFor([&] { return playing("sound_10"); }));
 }
 
 // ---- Control picture ----------------------------------------------------------------------------
