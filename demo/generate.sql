@@ -313,8 +313,9 @@ CREATE INDEX ON slot (fund, pos, slot);
 -- Days and invoices
 ------------------------------------------------------------------------------------------------
 
--- Invoices per day: about 100 a working day at scale 1 today, 5 % fewer for each year back,
--- more in winter, fewer on Thursday, few on Friday (the weekend) and on public holidays.
+-- Invoices per day: at scale 1 about 100 a working day over the five years (about 110 today,
+-- 5 % fewer for each year back), more in winter, fewer on Thursday, few on Friday (the
+-- weekend) and on public holidays.
 -- Each of the last eight days has at least one invoice whatever the scale.
 CREATE TEMP TABLE days AS
 SELECT d_idx, jour, ofs, n,
@@ -325,7 +326,7 @@ FROM (
            CASE WHEN ofs < 8 THEN greatest(1, raw_n) ELSE raw_n END AS n
     FROM (
         SELECT d_idx, jour, ofs,
-               floor(100 * :'scale'::numeric
+               floor(106 * :'scale'::numeric
                      * CASE extract(isodow FROM jour)
                            WHEN 4 THEN 0.9 WHEN 5 THEN 0.3 WHEN 6 THEN 0.95 WHEN 7 THEN 1.1 ELSE 1.0 END
                      * CASE WHEN to_char(jour, 'MM-DD') IN ('01-01', '05-01', '07-05', '11-01') THEN 0.3

@@ -279,7 +279,10 @@ QString psqlProgram()
 // Creates schema `schema` holding the demo tables and fills it with the generator.
 PsqlRun generateInto(const QString &schema, const QString &scale, const QString &seed)
 {
-    execAsSuperuser(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1").arg(schema));
+    execAsSuperuser(
+        QStringLiteral(
+            "SET client_min_messages = warning; DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1")
+            .arg(schema));
     const TestServer &s = TestServer::get();
     QProcess psql;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -325,7 +328,8 @@ class DemoGenerator : public ::testing::Test
 protected:
     void TearDown() override
     {
-        execAsSuperuser("DROP SCHEMA IF EXISTS demo_gen_a CASCADE; DROP SCHEMA IF EXISTS demo_gen_b CASCADE; "
+        execAsSuperuser("SET client_min_messages = warning; DROP SCHEMA IF EXISTS demo_gen_a CASCADE; "
+                        "DROP SCHEMA IF EXISTS demo_gen_b CASCADE; "
                         "DROP SCHEMA IF EXISTS demo_gen_c CASCADE");
     }
 };
