@@ -1,16 +1,52 @@
 // Ordilux: the start sequence.
-#include <QApplication>
-#include <QLabel>
-
+#include "shell/main.h"
+#include "data/datam.h"
 #include "shell/appglobals.h"
+#include "shell/guard.h"
+#include "shell/single_instance.h"
+#include "shell/splash.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <memory>
 
 int main(int argc, char **argv)
 {
+    using namespace ordilux;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(ordilux::productName());
-    QLabel placeholder(QStringLiteral("Ordilux — tableau de bord en construction"));
-    placeholder.setWindowTitle(ordilux::appTitle());
-    placeholder.resize(480, 120);
-    placeholder.show();
-    return app.exec();
+    QApplication::setApplicationName(productName());
+
+    // The data module's creation is the start-up connection; without a connection the program
+    // ends quietly, its messages already shown.
+    TDataModule1 dataModule;
+    try {
+        dataModule.startupConnection();
+    } catch (const std::exception &error) {
+        showGeneralError(error);
+    }
+    if (!dataModule.FDConnection1.isOpen())
+        return 0;
+
+    auto splash = std::make_unique<TSplashScreen>();
+    splash->show();
+    splash->fadeIn();
+
+    // One copy per user: a second one brings the first to the front and ends.
+    SingleInstance instance;
+    if (!instance.becomePrimary()) {
+        instance.activatePrimary(QApplication::arguments());
+        return 0;
+    }
+
+    // The creation runs the first refresh behind the opaque splash screen.
+    TForm1 mainWindow;
+    instance.setWindowToRaise(&mainWindow);
+    splash->fadeOut();
+    splash.reset();
+
+    if (const QScreen *screen = mainWindow.screen())
+        mainWindow.setGeometry(screen->availableGeometry());
+    mainWindow.showMaximized();
+    app.exec();
+    return 0;
 }

@@ -1,0 +1,48 @@
+#pragma once
+// One copy of Ordilux per user: the first copy holds a lock file and listens on a local socket;
+// a later copy finds the lock taken, asks the first copy to come to the front and ends.
+#include <QLockFile>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class QLocalServer;
+class QWidget;
+
+namespace ordilux {
+
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    // The key names the lock file and the local socket; one key per user of the workstation.
+    explicit SingleInstance(QString key = defaultKey(), QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    static QString defaultKey();
+
+    // True when this copy is the first one: it then holds the lock and listens for later copies.
+    bool becomePrimary();
+    // From a later copy: hands the command line to the first copy, which comes to the front
+    // (and ignores the arguments). False when the first copy could not be reached.
+    bool activatePrimary(const QStringList &arguments);
+
+    // The window brought to the front when a later copy starts (not owned).
+    void setWindowToRaise(QWidget *window);
+
+Q_SIGNALS:
+    void activationRequested(const QStringList &arguments);
+
+private:
+    void onNewConnection();
+    void raiseWindow();
+
+    QString m_key;
+    QLockFile m_lock;
+    std::unique_ptr<QLocalServer> m_server;
+    QPointer<QWidget> m_window;
+    bool m_raisePending = false;
+};
+
+} // namespace ordilux
