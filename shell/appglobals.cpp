@@ -40,6 +40,10 @@ QString findResourcePath(const QString &name)
 {
     if (name.isEmpty())
         return {};
+    // Stored names are capitals: try that first, then any other spelling.
+    const QString upper = kNamedRoot + u'/' + name.toUpper();
+    if (QFileInfo(upper).isFile())
+        return upper;
     const QDir root(kNamedRoot);
     const QStringList entries = root.entryList(QDir::Files);
     for (const QString &entry : entries) {
