@@ -130,9 +130,9 @@ QByteArray readProcFile(const QString &path)
     return file.readAll();
 }
 
-// The executable texts a process shows: the file its /proc/<pid>/exe link points to and the
-// first word of its command line (which names the program for one run under a loader such as
-// Wine); the short command name when neither can be read.
+// The executable texts of a process: the file its /proc/<pid>/exe link points to, and the first
+// word of its command line, which names the program when a loader such as Wine runs it; the short
+// command name when neither can be read.
 QStringList executableTexts(const QString &pidDir)
 {
     QStringList texts;
