@@ -9,9 +9,13 @@
 
 #include <QDate>
 #include <QHash>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <libpq-fe.h>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace ordilux {
@@ -87,6 +91,29 @@ qint64 roundToInt64(double value)
     return qRound64(value);
 }
 
+// The server's text of a number, read without regard to the workstation's locale. Blanks around
+// it (a text column holding " 42") are allowed.
+std::string_view trimmedView(const char *raw)
+{
+    std::string_view text(raw);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+template <class Number> std::optional<Number> parseNumber(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
 struct ResultDeleter
 {
     void operator()(PGresult *r) const { PQclear(r); }
@@ -104,18 +131,23 @@ public:
         m_kinds.reserve(size_t(columns));
         for (int c = 0; c < columns; ++c) {
             m_kinds.push_back(kindOf(PQftype(result, c)));
-            // The first of two equally named columns answers to the name.
-            const QString key = QString::fromUtf8(PQfname(result, c)).toLower();
-            if (!m_index.contains(key))
-                m_index.insert(key, c);
+            m_names.push_back(QString::fromUtf8(PQfname(result, c)));
         }
         showAll();
     }
 
     int rows() const { return PQntuples(m_result.get()); }
     int columns() const { return int(m_kinds.size()); }
-    QString name(int column) const { return QString::fromUtf8(PQfname(m_result.get(), column)); }
-    int indexOf(const QString &name) const { return m_index.value(name.toLower(), -1); }
+    QString name(int column) const { return m_names[size_t(column)]; }
+    // The first of two equally named columns answers to the name. A plain scan: results have a
+    // few dozen columns at most, and it needs no lower-cased copy of the name per read.
+    int indexOf(const QString &name) const
+    {
+        for (size_t c = 0; c < m_names.size(); ++c)
+            if (m_names[c].compare(name, Qt::CaseInsensitive) == 0)
+                return int(c);
+        return -1;
+    }
     ColumnKind kind(int column) const { return m_kinds[size_t(column)]; }
     bool isNull(int row, int column) const { return PQgetisnull(m_result.get(), row, column); }
     const char *raw(int row, int column) const { return PQgetvalue(m_result.get(), row, column); }
@@ -199,7 +231,7 @@ public:
 private:
     std::unique_ptr<PGresult, ResultDeleter> m_result;
     std::vector<ColumnKind> m_kinds;
-    QHash<QString, int> m_index;
+    std::vector<QString> m_names;
     std::vector<int> m_visible;
     int m_current = 0;
     bool m_eof = true;
@@ -366,14 +398,14 @@ double Query::fieldFloat(const QString &column) const
     if (f.isNull())
         return 0.0;
     const ColumnKind kind = f.result->kind(f.column);
-    const QString text = QString::fromUtf8(f.result->raw(f.row, f.column)).trimmed();
-    if (kind == ColumnKind::Text && text.isEmpty())
+    const std::string_view text = trimmedView(f.result->raw(f.row, f.column));
+    if (kind == ColumnKind::Text && text.empty())
         return 0.0;
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || kind == ColumnKind::Date)
-        throw AppError(QStringLiteral("« %1 » n'est pas un nombre valide (champ « %2 »).").arg(text, column));
-    return value;
+    const std::optional<double> value = kind == ColumnKind::Date ? std::nullopt : parseNumber<double>(text);
+    if (!value)
+        throw AppError(QStringLiteral("« %1 » n'est pas un nombre valide (champ « %2 »).")
+                           .arg(QString::fromUtf8(text.data(), qsizetype(text.size())), column));
+    return *value;
 }
 
 qint64 Query::fieldInt(const QString &column) const
@@ -382,20 +414,18 @@ qint64 Query::fieldInt(const QString &column) const
     if (f.isNull())
         return 0;
     const ColumnKind kind = f.result->kind(f.column);
-    const QString text = QString::fromUtf8(f.result->raw(f.row, f.column)).trimmed();
-    if (kind == ColumnKind::Text && text.isEmpty())
+    const std::string_view text = trimmedView(f.result->raw(f.row, f.column));
+    if (kind == ColumnKind::Text && text.empty())
         return 0;
-    bool ok = false;
-    const qint64 whole = text.toLongLong(&ok);
-    if (ok)
-        return whole;
-    if (kind != ColumnKind::Text && kind != ColumnKind::Date) {
-        const double value = text.toDouble(&ok);
-        if (ok)
-            return roundToInt64(value);
+    if (kind != ColumnKind::Date) {
+        if (const std::optional<qint64> whole = parseNumber<qint64>(text))
+            return *whole;
+        if (kind != ColumnKind::Text)
+            if (const std::optional<double> value = parseNumber<double>(text))
+                return roundToInt64(*value);
     }
-    throw AppError(
-        QStringLiteral("« %1 » n'est pas un nombre entier valide (champ « %2 »).").arg(text, column));
+    throw AppError(QStringLiteral("« %1 » n'est pas un nombre entier valide (champ « %2 »).")
+                       .arg(QString::fromUtf8(text.data(), qsizetype(text.size())), column));
 }
 
 QString Query::fieldText(const QString &column) const
