@@ -25,8 +25,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -35,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <functional>
 
 namespace ordilux {
 
@@ -174,30 +173,20 @@ QWidget *hostPage(const char *sheetName, const char *hostName)
     return sheet;
 }
 
-// Widgets of pages never shown yet have no geometry of their own; give every stacked page the
-// size of its stack and run the layouts, so that sizes can be read before the pages are shown.
-void layOutIncludingHiddenPages(QWidget *widget)
+// Pages never shown have no geometry yet: each page of the control is made current once, with
+// the control's signals held back, so that it is laid out; `visit` reads sizes meanwhile.
+void visitEveryPage(QTabWidget *tabs, const std::function<void(QWidget *)> &visit)
 {
-    widget->ensurePolished();
-    if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
-        QResizeEvent resize(widget->size(), QSize());
-        QCoreApplication::sendEvent(widget, &resize);
-        widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+    const QSignalBlocker quiet(tabs);
+    const int original = tabs->currentIndex();
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QWidget *page = tabs->widget(i);
+        if (QLayout *layout = page->layout())
+            layout->activate();
+        visit(page);
     }
-    if (QLayout *layout = widget->layout()) {
-        layout->invalidate();
-        layout->activate();
-    }
-    if (auto *stack = qobject_cast<QStackedWidget *>(widget)) {
-        const QRect pageRect =
-            stack->currentWidget() ? stack->currentWidget()->geometry() : stack->contentsRect();
-        for (int i = 0; i < stack->count(); ++i)
-            if (stack->widget(i) != stack->currentWidget())
-                stack->widget(i)->setGeometry(pageRect);
-    }
-    for (QObject *child : widget->children())
-        if (auto *childWidget = qobject_cast<QWidget *>(child); childWidget && !childWidget->isWindow())
-            layOutIncludingHiddenPages(childWidget);
+    tabs->setCurrentIndex(original);
 }
 
 // The connection-settings dialog, the change-password dialog and the About box.
@@ -479,7 +468,6 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::applyFirstShowHeights()
 {
-    layOutIncludingHiddenPages(NxPageControl61);
     const auto panel = [this](const char *name) {
         return NxPageControl61->findChild<QWidget *>(QLatin1String(name));
     };
@@ -493,8 +481,14 @@ void TForm1::applyFirstShowHeights()
         {"NxPanel9", "Panel1"},    {"NxPanel52", "Panel5"},   {"NxPanel37", "Panel3"},
         {"NxPanel88", "Panel7"},   {"NxPanel101", "Panel10"}, {"NxPanel113", "Panel12"},
         {"NxPanel136", "Panel14"}, {"NxPanel153", "Panel16"}, {"NxPanel165", "Panel18"}};
-    for (const ComparisonNames &names : blocks)
-        panel(names.upperPair)->setFixedHeight(panel(names.block)->height() / 2 + 20);
+    visitEveryPage(NxPageControl61, [&](QWidget *page) {
+        for (auto *subPages : page->findChildren<QTabWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            visitEveryPage(subPages, [&](QWidget *subPage) {
+                for (const ComparisonNames &names : blocks)
+                    if (QWidget *block = subPage->findChild<QWidget *>(QLatin1String(names.block)))
+                        panel(names.upperPair)->setFixedHeight(block->height() / 2 + 20);
+            });
+    });
 }
 
 // ---- Handlers ----
