@@ -32,9 +32,9 @@ public:
     void setParam(const QString &name, const QString &value);
 
     // Takes effect on the fetched rows when filtering is on; column names without regard to case.
-    // An expression the evaluator does not understand, or that names a column the result lacks,
-    // throws AppError; filtering is then off (the filter of an open query never shows all rows
-    // by mistake).
+    // An expression the evaluator does not understand throws AppError and leaves the previous
+    // one in force. One that names a column the result lacks throws AppError when it is applied:
+    // switching filtering on turns it off again; open() leaves the query closed.
     void setFilter(const QString &expression);
     QString filter() const;
     void setFiltered(bool on);
