@@ -83,7 +83,13 @@ QWidget *pendingPanel(const char *name, const QString &caption, QWidget *parent 
 // caption so that it stays usable.
 void setIconTab(QTabWidget *tabs, int index, const QString &iconName, const QString &fallback)
 {
-    const QIcon icon = shellIcon(iconName);
+    QIcon icon = shellIcon(iconName);
+    if (!icon.isNull() && tabs->tabPosition() == QTabWidget::West) {
+        // Tabs on the left are drawn turned a quarter to the left; turn the picture the other way
+        // so that it stands upright.
+        const QPixmap upright = icon.pixmap(tabs->iconSize());
+        icon = QIcon(upright.transformed(QTransform().rotate(90)));
+    }
     tabs->setTabIcon(index, icon);
     tabs->setTabText(index, icon.isNull() ? fallback : QString());
 }
