@@ -474,14 +474,22 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::applyFirstShowHeights()
 {
-    const auto panel = [this](const char *name) {
-        return NxPageControl61->findChild<QWidget *>(QLatin1String(name));
+    // A panel missing here is a fault of a page's own class: reported, the window still opens.
+    const auto fixHeight = [](QWidget *within, const char *name, int height) {
+        if (QWidget *panel = within ? within->findChild<QWidget *>(QLatin1String(name)) : nullptr)
+            panel->setFixedHeight(height);
+        else
+            qWarning("Ordilux: panel %s is missing", name);
     };
 
-    const int chartArea = panel("NxPanel133")->height();
-    for (const char *name : {"NxPanel138", "NxPanel6", "NxPanel137"})
-        panel(name)->setFixedHeight(chartArea / 4);
-    panel("NxPanel19")->setFixedHeight(chartArea / 2);
+    if (auto *chartArea = NxPageControl61->widget(0)->findChild<QWidget *>(QStringLiteral("NxPanel133"))) {
+        const int height = chartArea->height();
+        for (const char *name : {"NxPanel138", "NxPanel6", "NxPanel137"})
+            fixHeight(chartArea, name, height / 4);
+        fixHeight(chartArea, "NxPanel19", height / 2);
+    } else {
+        qWarning("Ordilux: panel NxPanel133 is missing");
+    }
 
     const ComparisonNames blocks[] = {
         {"NxPanel9", "Panel1"},    {"NxPanel52", "Panel5"},   {"NxPanel37", "Panel3"},
@@ -492,7 +500,7 @@ void TForm1::applyFirstShowHeights()
             visitEveryPage(subPages, [&](QWidget *subPage) {
                 for (const ComparisonNames &names : blocks)
                     if (QWidget *block = subPage->findChild<QWidget *>(QLatin1String(names.block)))
-                        panel(names.upperPair)->setFixedHeight(block->height() / 2 + 20);
+                        fixHeight(block, names.upperPair, block->height() / 2 + 20);
             });
     });
 }

@@ -41,8 +41,13 @@ QString SingleInstance::defaultKey()
 
 bool SingleInstance::becomePrimary()
 {
-    if (!m_lock.tryLock(0))
-        return false;
+    if (!m_lock.tryLock(0)) {
+        if (m_lock.error() == QLockFile::LockFailedError)
+            return false; // another copy holds it
+        // No lock can be written at all (temporary folder not writable): better one copy too many
+        // than a program that never starts.
+        qWarning("Ordilux: the single-instance lock %s cannot be written", qPrintable(lockPath(m_key)));
+    }
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // The lock is ours, so a socket of that name can only be left over from a copy that died.

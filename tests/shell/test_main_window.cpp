@@ -490,6 +490,16 @@ TEST(SingleInstance, LeftoversOfACopyThatDiedDoNotBlockTheNextOne)
     EXPECT_EQ(waitForActivation(first), QStringList({QStringLiteral("x")}));
 }
 
+TEST(SingleInstance, StartsWhenNoLockCanBeWritten)
+{
+    QTemporaryDir dir;
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", dir.filePath(QStringLiteral("missing")).toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTmp); });
+    SingleInstance only(uniqueKey());
+    EXPECT_TRUE(only.becomePrimary()) << "the program must still start";
+}
+
 TEST(SingleInstance, KeyDiffersBetweenUsers)
 {
     const QByteArray savedHome = qgetenv("HOME");
