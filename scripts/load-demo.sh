@@ -3,8 +3,8 @@
 #   load-demo.sh DIR [SCALE] [SEED]
 # SCALE 1 is a busy pharmacy (about 100 invoices a working day over five years); SEED, between
 # -1 and 1, picks the pharmacy (the same seed on the same day gives the same data).
-# The role pharm, which Ordilux connects as, gets the password $ORDILUX_PHARM_PASSWORD
-# (default vaelo-demo), written to DIR/env as ORDILUX_TEST_PHARM_PASSWORD.
+# The role pharm, which Ordilux connects as, gets the password $ORDILUX_PHARM_PASSWORD, else
+# the one it had in this cluster, else a random one; DIR/env keeps it as ORDILUX_TEST_PHARM_PASSWORD.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:?usage: load-demo.sh DIR [SCALE] [SEED]}
@@ -12,7 +12,8 @@ scale=${2:-1}
 seed=${3:-0.42}
 # shellcheck disable=SC1091
 . "$dir/env"
-password=${ORDILUX_PHARM_PASSWORD:-vaelo-demo}
+password=${ORDILUX_PHARM_PASSWORD:-${ORDILUX_TEST_PHARM_PASSWORD:-}}
+[ -n "$password" ] || password=$(head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)
 psql_su() { psql -X -q -v ON_ERROR_STOP=1 -h "$ORDILUX_TEST_PGHOST" -p "$ORDILUX_TEST_PGPORT" -U "$ORDILUX_TEST_PGSUPERUSER" "$@"; }
 
 start=$(date +%s.%N)
@@ -31,7 +32,7 @@ psql_su -d VAELO_OFFICINE -v scale="$scale" -v seed="$seed" -f "$root/demo/gener
 psql_su -d VAELO_OFFICINE -f "$root/demo/roles.sql"
 
 # Loading again replaces the password line instead of adding one more.
-grep -v '^export ORDILUX_TEST_PHARM_PASSWORD=' "$dir/env" >"$dir/env.new" || true
+(umask 077 && grep -v '^export ORDILUX_TEST_PHARM_PASSWORD=' "$dir/env" >"$dir/env.new") || true
 printf "export ORDILUX_TEST_PHARM_PASSWORD=%q\n" "$password" >>"$dir/env.new"
 mv "$dir/env.new" "$dir/env"
 

@@ -166,8 +166,8 @@ const DataCase kDataCases[] = {
      "SELECT bool_and(length(NUM_ASSURE) = 12 AND RANG_AD IN ('00', '01', '02', '03') "
      "AND NOM <> '' AND PRENOM <> '') FROM BENEFICIAIRE"},
     {"EveryInvoiceHasItsBeneficiary",
-     "SELECT NOT EXISTS (SELECT 1 FROM FACTURE F WHERE NOT EXISTS (SELECT 1 FROM BENEFICIAIRE B "
-     "WHERE B.NUM_ASSURE || B.RANG_AD = F.NUM_ASSURE || F.RANG_AD))"},
+     "SELECT count(*) = 0 FROM FACTURE F WHERE NOT EXISTS (SELECT 1 FROM BENEFICIAIRE B "
+     "WHERE B.NUM_ASSURE || B.RANG_AD = F.NUM_ASSURE || F.RANG_AD)"},
     {"EveryInvoiceHasItsSpeciality",
      "SELECT NOT EXISTS (SELECT 1 FROM FACTURE WHERE CODE_SP NOT IN (SELECT CODE_SP FROM SPECIALITE))"},
     {"RecapColumnsAreFilled",
@@ -185,8 +185,8 @@ const DataCase kDataCases[] = {
 
     // Detail lines and the treatment follow-up.
     {"InvoicesHaveOneToFiveLinesAndAFewNone",
-     "SELECT max(n) = 5 AND min(n) = 0 AND avg((n = 0)::int) < 0.01 FROM "
-     "(SELECT (SELECT count(*) FROM DETAIL_FACT D WHERE D.NUM_FACT = F.NUM_FACT) n FROM FACTURE F) c"},
+     "SELECT max(n) = 5 AND min(n) = 0 AND avg((n = 0)::int) < 0.01 FROM (SELECT count(D.NUM_FACT) n "
+     "FROM FACTURE F LEFT JOIN DETAIL_FACT D ON D.NUM_FACT = F.NUM_FACT GROUP BY F.NUM_FACT) c"},
     {"NoMedicineTwiceOnOneInvoice",
      "SELECT NOT EXISTS (SELECT 1 FROM DETAIL_FACT GROUP BY NUM_FACT, NUM_ENR HAVING count(*) > 1)"},
     {"LongTreatmentsOf60And90And120Days",
@@ -199,14 +199,13 @@ const DataCase kDataCases[] = {
     {"LineAmountIsQuantityTimesPrice",
      "SELECT NOT EXISTS (SELECT 1 FROM DETAIL_FACT WHERE MONT <> QTE * PPA OR QTE < 1 OR PPA <= 0)"},
     {"InvoiceAmountsAreTheSumsOfTheirLines",
-     "SELECT NOT EXISTS (SELECT 1 FROM FACTURE F LEFT JOIN (SELECT NUM_FACT, sum(MONT) m, sum(MONT_AS) a "
+     "SELECT count(*) = 0 FROM FACTURE F LEFT JOIN (SELECT NUM_FACT, sum(MONT) m, sum(MONT_AS) a "
      "FROM DETAIL_FACT GROUP BY 1) D ON D.NUM_FACT = F.NUM_FACT "
-     "WHERE F.MONT_FACT <> coalesce(D.m, 0) OR F.MONT_AS <> coalesce(D.a, 0))"},
+     "WHERE F.MONT_FACT <> coalesce(D.m, 0) OR F.MONT_AS <> coalesce(D.a, 0)"},
     {"InsurerShareFollowsTheRate",
-     "SELECT NOT EXISTS (SELECT 1 FROM DETAIL_FACT D JOIN FACTURE F ON F.NUM_FACT = D.NUM_FACT "
-     "WHERE D.MONT_AS <> CASE WHEN F.TAUX = '1' THEN round(D.MONT * 0.8, 2) ELSE D.MONT END) "
-     "AND EXISTS (SELECT 1 FROM FACTURE WHERE TAUX = '1') AND EXISTS (SELECT 1 FROM FACTURE WHERE TAUX <> "
-     "'1')"},
+     "SELECT count(*) = 0 FROM DETAIL_FACT D JOIN FACTURE F ON F.NUM_FACT = D.NUM_FACT "
+     "WHERE D.MONT_AS <> CASE WHEN F.TAUX = '1' THEN round(D.MONT * 0.8, 2) ELSE D.MONT END"},
+    {"BothRatesArePresent", "SELECT bool_or(TAUX = '1') AND bool_or(TAUX <> '1') FROM FACTURE"},
     {"OfficeAmountIsCloseToThePublicPriceAmount",
      "SELECT NOT EXISTS (SELECT 1 FROM FACTURE WHERE MONT_OFF > MONT_FACT OR MONT_OFF < 0.9 * MONT_FACT) "
      "AND EXISTS (SELECT 1 FROM FACTURE WHERE MONT_OFF < MONT_FACT)"},
