@@ -9,7 +9,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace ordilux {
 
@@ -27,10 +28,13 @@ constexpr int logoTop = 120;
 constexpr int groupBoxBelowLogoTop = 85;
 constexpr int errorPanelBelowGroupBox = 10;
 
-// The login's pauses block the window on purpose: nothing else happens meanwhile.
-void blockingPause(unsigned long milliseconds)
+// The login's pauses block the window on purpose: no click or key is taken meanwhile. The
+// event loop still turns (without user input) so that the sound just started really plays.
+void blockingPause(int milliseconds)
 {
-    QThread::msleep(milliseconds);
+    QEventLoop pause;
+    QTimer::singleShot(milliseconds, &pause, &QEventLoop::quit);
+    pause.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace
