@@ -39,5 +39,5 @@ else
   shot=$demo/ordilux-demo.png
   echo "Pas d'écran : Ordilux tourne sous Xvfb, capture dans $shot"
   xvfb-run -a -s "-screen 0 1600x900x24" "$root/scripts/screenshot-run.sh" "$build" "$shot"
-  echo "Capture d'écran enregistrée : $shot"
+  echo "Captures d'écran enregistrées : $shot et ${shot%.png}-tableau-de-bord.png"
 fi

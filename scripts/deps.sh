@@ -10,7 +10,7 @@ PACKAGES=(
   libpq-dev postgresql postgresql-client
   libsodium-dev libqpdf-dev qpdf poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils locales fonts-dejavu-core
+  xvfb xauth x11-utils xdotool locales fonts-dejavu-core
 )
 
 missing=()

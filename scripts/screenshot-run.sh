@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Under an X server without anyone watching: start Ordilux, wait for its main window, save a
-# screenshot of the screen, then close the program.
+# Under an X server without anyone watching: start Ordilux, wait for its main window and save a
+# screenshot of the login screen; then press Enter (the demo password is empty) and save a
+# screenshot of the dashboard beside it; finally close the program.
 set -uo pipefail
 build=$1
 shot=$2
@@ -13,6 +14,15 @@ for _ in $(seq 1 240); do
 done
 sleep 3
 "$build/tools/ordilux_screenshot" "$shot"
+if command -v xdotool >/dev/null; then
+  window=$(xdotool search --name 'Ordilux®2023' 2>/dev/null | head -n 1)
+  if [ -n "$window" ]; then
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
+    xdotool key --window "$window" Return
+    sleep 3
+    "$build/tools/ordilux_screenshot" "${shot%.png}-tableau-de-bord.png"
+  fi
+fi
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 exit 0
