@@ -70,13 +70,13 @@ QString formatNumbers(const QString &format, std::initializer_list<unsigned> num
     for (qsizetype i = 0; i < format.size(); ++i) {
         const QChar c = format.at(i);
         if (c == u'%' && i + 1 < format.size()) {
-            const QChar spec = format.at(i + 1);
-            if (spec == u'd') {
+            const QChar directive = format.at(i + 1);
+            if (directive == u'd') {
                 out += next != numbers.end() ? QString::number(*next++) : QString();
                 ++i;
                 continue;
             }
-            if (spec == u'%') {
+            if (directive == u'%') {
                 out += u'%';
                 ++i;
                 continue;

@@ -23,39 +23,14 @@
 namespace ordilux {
 namespace {
 
+using test::libpqFailureText;
 using test::RecordingPrompter;
 using test::settingsFolder;
 using test::TestServer;
 
-QString configPath()
+void writeConfigText(const QString &content)
 {
-    return settingsFolder() + QStringLiteral("/config.ini");
-}
-
-void writeConfig(const QString &content)
-{
-    QDir().mkpath(settingsFolder());
-    QFile file(configPath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content.toUtf8());
-}
-
-QByteArray configBytes()
-{
-    QFile file(configPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// What libpq itself says when it cannot reach host:port.
-QString libpqFailureText(const QString &host, const QString &port)
-{
-    const QByteArray h = host.toUtf8(), p = port.toUtf8();
-    const char *keys[] = {"host", "port", "dbname", "user", nullptr};
-    const char *values[] = {h.constData(), p.constData(), "VAELO_OFFICINE", "pharm", nullptr};
-    PGconn *conn = PQconnectdbParams(keys, values, 0);
-    const QString text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-    PQfinish(conn);
-    return text;
+    test::writeConfigFile(content.toUtf8());
 }
 
 // Key presses as the keyboard sends them, one character at a time.
@@ -102,8 +77,9 @@ protected:
 
     void writeServerConfig(const QString &server, const QString &port)
     {
-        writeConfig(QStringLiteral("[VAELO_OFFICINE]\r\nSERVER=%1\r\nPORT=%2\r\n[DASHBOARD]\r\nFIRST=0\r\n")
-                        .arg(server, port));
+        writeConfigText(
+            QStringLiteral("[VAELO_OFFICINE]\r\nSERVER=%1\r\nPORT=%2\r\n[DASHBOARD]\r\nFIRST=0\r\n")
+                .arg(server, port));
     }
 
     RecordingPrompter prompter;
@@ -160,9 +136,9 @@ TEST_F(ConnectionDialog, ShowsTheStoredServerAndPort)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.config ? c.config : "no settings file");
         if (c.config)
-            writeConfig(QString::fromUtf8(c.config));
+            writeConfigText(QString::fromUtf8(c.config));
         else
-            QFile::remove(configPath());
+            QFile::remove(settings::filePath());
         openDialog();
         EXPECT_EQ(dialog->Edit2->text(), QString::fromUtf8(c.server));
         EXPECT_EQ(dialog->SpinEdit1->value(), c.port);
@@ -192,7 +168,7 @@ TEST_F(ConnectionDialog, TestOfAReachableServerReportsSuccessWithTheTrimmedServe
         SCOPED_TRACE(name);
         prompter.messages.clear();
         writeServerConfig(server.host, server.port);
-        const QByteArray before = configBytes();
+        const QByteArray before = test::readConfigFile();
         openDialog();
         dialog->Edit2->clear();
         typeInto(dialog->Edit2, QStringLiteral("  localhost  "));
@@ -207,7 +183,7 @@ TEST_F(ConnectionDialog, TestOfAReachableServerReportsSuccessWithTheTrimmedServe
         EXPECT_EQ(module->FDConnection2.port(), server.port);
         EXPECT_FALSE(module->FDConnection1.isOpen());
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(configBytes(), before);
+        EXPECT_EQ(test::readConfigFile(), before);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 }
@@ -248,7 +224,7 @@ TEST_F(ConnectionDialog, EmptyServerPutsTheFocusBackAndTriesNothing)
             dialog->Button3->click();
             ASSERT_TRUE(module->FDConnection2.isOpen());
             const int pid = PQbackendPID(module->FDConnection2.handle());
-            const QByteArray before = configBytes();
+            const QByteArray before = test::readConfigFile();
             prompter.messages.clear();
 
             dialog->Edit2->setText(QString::fromUtf8(field));
@@ -259,7 +235,7 @@ TEST_F(ConnectionDialog, EmptyServerPutsTheFocusBackAndTriesNothing)
             EXPECT_EQ(dialog->focusWidget(), dialog->Edit2);
             EXPECT_TRUE(dialog->isVisible());
             EXPECT_NE(dialog->result(), QDialog::Accepted);
-            EXPECT_EQ(configBytes(), before);
+            EXPECT_EQ(test::readConfigFile(), before);
             ASSERT_TRUE(module->FDConnection2.isOpen());
             EXPECT_EQ(PQbackendPID(module->FDConnection2.handle()), pid);
         }
@@ -280,7 +256,7 @@ TEST_F(ConnectionDialog, OkKeepsTheServerAsTypedAndThePort)
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(module->FDConnection2.isOpen());
-    const QByteArray stored = configBytes();
+    const QByteArray stored = test::readConfigFile();
     EXPECT_TRUE(stored.contains("SERVER=  LOCALHOST  ")) << stored.toStdString();
     EXPECT_TRUE(stored.contains("PORT=" + server.port.toUtf8())) << stored.toStdString();
     EXPECT_EQ(settings::readString(QStringLiteral("VAELO_OFFICINE"), QStringLiteral("SERVER"), {}),
@@ -292,7 +268,7 @@ TEST_F(ConnectionDialog, OkKeepsTheServerAsTypedAndThePort)
 TEST_F(ConnectionDialog, OkWithAFailedTestKeepsTheDialogOpenAndWritesNothing)
 {
     writeServerConfig(QStringLiteral("OLD-SERVER"), QStringLiteral("1"));
-    const QByteArray before = configBytes();
+    const QByteArray before = test::readConfigFile();
     openDialog();
     dialog->Edit2->setText(QStringLiteral("127.0.0.1"));
     dialog->Button1->click();
@@ -302,19 +278,19 @@ TEST_F(ConnectionDialog, OkWithAFailedTestKeepsTheDialogOpenAndWritesNothing)
     EXPECT_TRUE(prompter.messages[0].text.endsWith(QStringLiteral("\r") + kAdvice));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_NE(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(configBytes(), before);
+    EXPECT_EQ(test::readConfigFile(), before);
 }
 
 TEST_F(ConnectionDialog, UnwritableSettingsShowTheGeneralErrorAndTheDialogStaysOpen)
 {
     // A folder in place of the file: reads give the defaults, every write fails (even as root).
-    QFile::remove(configPath());
-    ASSERT_TRUE(QDir().mkpath(configPath()));
+    QFile::remove(settings::filePath());
+    ASSERT_TRUE(QDir().mkpath(settings::filePath()));
     openDialog();
     dialog->SpinEdit1->setValue(server.port.toInt());
     dialog->Edit2->setText(server.host);
     dialog->Button1->click();
-    QDir(configPath()).removeRecursively();
+    QDir(settings::filePath()).removeRecursively();
 
     ASSERT_EQ(prompter.messages.size(), 2);
     EXPECT_EQ(prompter.messages[0].kind, MessageKind::Information);
@@ -329,14 +305,14 @@ TEST_F(ConnectionDialog, UnwritableSettingsShowTheGeneralErrorAndTheDialogStaysO
 TEST_F(ConnectionDialog, FermerEndsWithoutOkAndWritesNothing)
 {
     writeServerConfig(server.host, server.port);
-    const QByteArray before = configBytes();
+    const QByteArray before = test::readConfigFile();
     openDialog();
     dialog->Edit2->setText(QStringLiteral("OTHER"));
     dialog->Button2->click();
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(prompter.messages.isEmpty());
-    EXPECT_EQ(configBytes(), before);
+    EXPECT_EQ(test::readConfigFile(), before);
 }
 
 } // namespace

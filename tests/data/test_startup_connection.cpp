@@ -20,44 +20,25 @@
 namespace ordilux {
 namespace {
 
+using test::libpqFailureText;
 using test::RecordingPrompter;
 using test::settingsFolder;
 using test::TestServer;
 
-QString configPath()
+void writeConfigText(const QString &content)
 {
-    return settingsFolder() + QStringLiteral("/config.ini");
-}
-
-void writeConfig(const QString &content)
-{
-    QDir().mkpath(settingsFolder());
-    QFile file(configPath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content.toUtf8());
+    test::writeConfigFile(content.toUtf8());
 }
 
 void writeServerConfig(const QString &server, const QString &port, const QString &first = QStringLiteral("0"))
 {
-    writeConfig(QStringLiteral("[VAELO_OFFICINE]\r\nSERVER=%1\r\nPORT=%2\r\n[DASHBOARD]\r\nFIRST=%3\r\n")
-                    .arg(server, port, first));
+    writeConfigText(QStringLiteral("[VAELO_OFFICINE]\r\nSERVER=%1\r\nPORT=%2\r\n[DASHBOARD]\r\nFIRST=%3\r\n")
+                        .arg(server, port, first));
 }
 
 bool firstRunFlag()
 {
     return settings::readBool(QStringLiteral("DASHBOARD"), QStringLiteral("FIRST"), true);
-}
-
-// What libpq itself says when it cannot reach host:port.
-QString libpqFailureText(const QString &host, const QString &port)
-{
-    const QByteArray h = host.toUtf8(), p = port.toUtf8();
-    const char *keys[] = {"host", "port", "dbname", "user", nullptr};
-    const char *values[] = {h.constData(), p.constData(), "VAELO_OFFICINE", "pharm", nullptr};
-    PGconn *conn = PQconnectdbParams(keys, values, 0);
-    const QString text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-    PQfinish(conn);
-    return text;
 }
 
 QString shortText(const QString &server)
@@ -196,7 +177,7 @@ TEST_F(StartupConnection, RetryUsesTheServerKeptByTheDialog)
 TEST_F(StartupConnection, FirstRunWithOkKeepsTheSettingsAndConnects)
 {
     // A new workstation: the installation put only the password file and the port there.
-    writeConfig(QStringLiteral("[VAELO_OFFICINE]\r\nPORT=%1\r\n").arg(server.port));
+    writeConfigText(QStringLiteral("[VAELO_OFFICINE]\r\nPORT=%1\r\n").arg(server.port));
     QString shownServer;
     int shownPort = 0;
     prompter.dialogAnswers.push_back(typeServerAndPressOk(QStringLiteral("127.0.0.1"), [&](TForm2 &dialog) {

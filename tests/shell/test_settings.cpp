@@ -2,6 +2,7 @@
 // rest of the file, and what a failed write reports.
 #include "shell/errors.h"
 #include "shell/settings.h"
+#include "tests/support/testdb.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <ostream>
 
 namespace settings = ordilux::settings;
+namespace test = ordilux::test;
 
 void PrintTo(const QString &text, std::ostream *out)
 {
@@ -22,22 +24,6 @@ namespace {
 void removeSettingsFolder()
 {
     QDir(settings::folderPath()).removeRecursively();
-}
-
-void writeConfig(const QByteArray &bytes)
-{
-    QDir().mkpath(settings::folderPath());
-    QFile file(settings::filePath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readConfig()
-{
-    QFile file(settings::filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
 }
 
 class Settings : public ::testing::Test
@@ -92,7 +78,7 @@ TEST_P(SettingsRead, GivesValueOrDefault)
 {
     const ReadCase &c = GetParam();
     if (c.file)
-        writeConfig(*c.file);
+        test::writeConfigFile(*c.file);
     const QString section = QString::fromLatin1(c.section);
     const QString key = QString::fromLatin1(c.key);
     const QString defaultValue = QString::fromUtf8(c.defaultValue);
@@ -168,14 +154,14 @@ TEST_F(Settings, FirstWriteCreatesFileWithCrLf)
 {
     settings::createFolder();
     settings::writeString(QStringLiteral("VAELO_OFFICINE"), QStringLiteral("SERVER"), QStringLiteral("SRV"));
-    EXPECT_EQ(readConfig(), QByteArray("[VAELO_OFFICINE]\r\nSERVER=SRV\r\n"));
+    EXPECT_EQ(test::readConfigFile(), QByteArray("[VAELO_OFFICINE]\r\nSERVER=SRV\r\n"));
 
     // Read back at once: nothing is cached between calls.
     settings::writeInt(QStringLiteral("VAELO_OFFICINE"), QStringLiteral("PORT"), 5433);
     settings::writeBool(QStringLiteral("DASHBOARD"), QStringLiteral("FIRST"), false);
     EXPECT_EQ(settings::readInt(QStringLiteral("VAELO_OFFICINE"), QStringLiteral("PORT"), 5432), 5433);
     EXPECT_FALSE(settings::readBool(QStringLiteral("DASHBOARD"), QStringLiteral("FIRST"), true));
-    EXPECT_EQ(readConfig(),
+    EXPECT_EQ(test::readConfigFile(),
               QByteArray("[VAELO_OFFICINE]\r\nSERVER=SRV\r\nPORT=5433\r\n[DASHBOARD]\r\nFIRST=0\r\n"));
 }
 
@@ -183,16 +169,16 @@ TEST_F(Settings, WriteKeepsEveryOtherLineExactly)
 {
     // A file edited by hand on Windows: comments, an unknown key, an unknown section, blank
     // lines, lower-case names, a value in another encoding and no line end on the last line.
-    writeConfig("; Ordilux\r\n"
-                "[vaelo_officine]\r\n"
-                "server = OLD-HOST \r\n"
-                "TIMEOUT=30\r\n"
-                "\r\n"
-                "[AUTRE]\r\n"
-                "NOM=Pharmacie \xE9toile\r\n"
-                "\r\n"
-                "[DASHBOARD]\r\n"
-                "FIRST=1");
+    test::writeConfigFile("; Ordilux\r\n"
+                          "[vaelo_officine]\r\n"
+                          "server = OLD-HOST \r\n"
+                          "TIMEOUT=30\r\n"
+                          "\r\n"
+                          "[AUTRE]\r\n"
+                          "NOM=Pharmacie \xE9toile\r\n"
+                          "\r\n"
+                          "[DASHBOARD]\r\n"
+                          "FIRST=1");
 
     settings::writeString(QStringLiteral("VAELO_OFFICINE"), QStringLiteral("SERVER"),
                           QStringLiteral("NEW-HOST"));
@@ -200,27 +186,28 @@ TEST_F(Settings, WriteKeepsEveryOtherLineExactly)
     settings::writeBool(QStringLiteral("DASHBOARD"), QStringLiteral("FIRST"), false);
     settings::writeString(QStringLiteral("PARAMETRES"), QStringLiteral("PASSWORD"), QStringLiteral("YWJj"));
 
-    EXPECT_EQ(readConfig(), QByteArray("; Ordilux\r\n"
-                                       "[vaelo_officine]\r\n"
-                                       "server=NEW-HOST\r\n"
-                                       "TIMEOUT=30\r\n"
-                                       "PORT=5433\r\n"
-                                       "\r\n"
-                                       "[AUTRE]\r\n"
-                                       "NOM=Pharmacie \xE9toile\r\n"
-                                       "\r\n"
-                                       "[DASHBOARD]\r\n"
-                                       "FIRST=0\r\n"
-                                       "[PARAMETRES]\r\n"
-                                       "PASSWORD=YWJj\r\n"));
+    EXPECT_EQ(test::readConfigFile(), QByteArray("; Ordilux\r\n"
+                                                 "[vaelo_officine]\r\n"
+                                                 "server=NEW-HOST\r\n"
+                                                 "TIMEOUT=30\r\n"
+                                                 "PORT=5433\r\n"
+                                                 "\r\n"
+                                                 "[AUTRE]\r\n"
+                                                 "NOM=Pharmacie \xE9toile\r\n"
+                                                 "\r\n"
+                                                 "[DASHBOARD]\r\n"
+                                                 "FIRST=0\r\n"
+                                                 "[PARAMETRES]\r\n"
+                                                 "PASSWORD=YWJj\r\n"));
 }
 
 TEST_F(Settings, NewLinesFollowUnixLineEnds)
 {
-    writeConfig("[VAELO_OFFICINE]\nSERVER=SRV\n");
+    test::writeConfigFile("[VAELO_OFFICINE]\nSERVER=SRV\n");
     settings::writeInt(QStringLiteral("VAELO_OFFICINE"), QStringLiteral("PORT"), 5433);
     settings::writeBool(QStringLiteral("DASHBOARD"), QStringLiteral("FIRST"), false);
-    EXPECT_EQ(readConfig(), QByteArray("[VAELO_OFFICINE]\nSERVER=SRV\nPORT=5433\n[DASHBOARD]\nFIRST=0\n"));
+    EXPECT_EQ(test::readConfigFile(),
+              QByteArray("[VAELO_OFFICINE]\nSERVER=SRV\nPORT=5433\n[DASHBOARD]\nFIRST=0\n"));
 }
 
 TEST_F(Settings, LineBreakInValueCannotAddKeys)
@@ -231,7 +218,7 @@ TEST_F(Settings, LineBreakInValueCannotAddKeys)
     EXPECT_EQ(
         settings::readString(QStringLiteral("PARAMETRES"), QStringLiteral("PASSWORD"), QStringLiteral("-")),
         QStringLiteral("-"));
-    EXPECT_EQ(readConfig().count('\n'), 2);
+    EXPECT_EQ(test::readConfigFile().count('\n'), 2);
 }
 
 TEST_F(Settings, UnwritableFileGivesExactMessageAndKeepsDefaults)
@@ -269,12 +256,12 @@ TEST_F(Settings, HiddenOnlyClearsReadOnlyAndLeavesMissingFileMissing)
     settings::setHiddenOnly();
     EXPECT_FALSE(QFile::exists(settings::filePath()));
 
-    writeConfig("[DASHBOARD]\r\nFIRST=0\r\n");
+    test::writeConfigFile("[DASHBOARD]\r\nFIRST=0\r\n");
     QFile::setPermissions(settings::filePath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
     settings::setHiddenOnly();
     EXPECT_TRUE(QFile::permissions(settings::filePath()) & QFileDevice::WriteOwner);
     EXPECT_TRUE(QFile::exists(settings::filePath())) << "the file keeps its name";
-    EXPECT_EQ(readConfig(), QByteArray("[DASHBOARD]\r\nFIRST=0\r\n"));
+    EXPECT_EQ(test::readConfigFile(), QByteArray("[DASHBOARD]\r\nFIRST=0\r\n"));
 }
 
 } // namespace

@@ -44,8 +44,8 @@ ConnPtr connectAsSuperuser(const QString &database)
                      db = database.toUtf8();
     const char *keys[] = {"host", "port", "user", "dbname", "client_encoding", "options", nullptr};
     // The superuser's own statements must not follow a schema chosen for the program.
-    const char *values[] = {host.constData(), port.constData(), user.constData(), db.constData(), "UTF8",
-                            "-c search_path=public", nullptr};
+    const char *values[] = {host.constData(), port.constData(),        user.constData(), db.constData(),
+                            "UTF8",           "-c search_path=public", nullptr};
     ConnPtr conn(PQconnectdbParams(keys, values, 0));
     if (PQstatus(conn.get()) != CONNECTION_OK)
         throw std::runtime_error(PQerrorMessage(conn.get()));
@@ -98,12 +98,14 @@ QStringList queryAsSuperuser(const QString &sql, const QString &database)
 void loadFixture(const QString &schema, const QString &fixtureFile)
 {
     const QString quoted = QLatin1Char('"') + schema + QLatin1Char('"');
-    QString sql = QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1; SET search_path = %1;\n")
-                      .arg(quoted);
+    QString sql =
+        QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1; SET search_path = %1;\n")
+            .arg(quoted);
     sql += readFile(sourcePath(QStringLiteral("demo/schema.sql")));
     sql += QLatin1Char('\n');
     sql += readFile(sourcePath(QStringLiteral("tests/fixtures/") + fixtureFile));
-    sql += QStringLiteral("\nGRANT USAGE ON SCHEMA %1 TO pharm; GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO pharm;")
+    sql += QStringLiteral(
+               "\nGRANT USAGE ON SCHEMA %1 TO pharm; GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO pharm;")
                .arg(quoted);
     execAsSuperuser(sql);
 }
@@ -136,6 +138,29 @@ void writeSettingsForTestServer()
         throw std::runtime_error("cannot write pgpass.conf");
     pgpass.write(QStringLiteral("*:*:VAELO_OFFICINE:pharm:%1\n").arg(s.pharmPassword).toUtf8());
     pgpass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void writeConfigFile(const QByteArray &bytes)
+{
+    QDir().mkpath(settingsFolder());
+    QFile file(settingsFolder() + QStringLiteral("/config.ini"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write config.ini");
+}
+
+QByteArray readConfigFile()
+{
+    QFile file(settingsFolder() + QStringLiteral("/config.ini"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString libpqFailureText(const QString &host, const QString &port)
+{
+    const QByteArray h = host.toUtf8(), p = port.toUtf8();
+    const char *keys[] = {"host", "port", "dbname", "user", nullptr};
+    const char *values[] = {h.constData(), p.constData(), "VAELO_OFFICINE", "pharm", nullptr};
+    ConnPtr conn(PQconnectdbParams(keys, values, 0));
+    return QString::fromUtf8(PQerrorMessage(conn.get())).trimmed();
 }
 
 QString sourcePath(const QString &relative)

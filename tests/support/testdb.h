@@ -34,6 +34,13 @@ void useSchema(const QString &schema);
 void writeSettingsForTestServer();
 // The settings folder of this test process.
 QString settingsFolder();
+// Replaces config.ini of that folder by these bytes (creating the folder).
+void writeConfigFile(const QByteArray &bytes);
+// The bytes of config.ini; empty when there is none.
+QByteArray readConfigFile();
+
+// What libpq itself says when it cannot reach host:port as pharm.
+QString libpqFailureText(const QString &host, const QString &port);
 
 // Path of a file under the source tree.
 QString sourcePath(const QString &relative);
