@@ -8,6 +8,8 @@
 #include "data/query.h"
 #include "shell/appglobals.h"
 
+#include "bench/bench_env.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,16 +27,6 @@ using namespace ordilux;
 
 namespace {
 
-QString env(const char *name)
-{
-    const QString value = qEnvironmentVariable(name);
-    if (value.isEmpty()) {
-        std::fprintf(stderr, "%s is not set: source the env file of scripts/pg.sh first\n", name);
-        std::exit(2);
-    }
-    return value;
-}
-
 // A password file for the role pharm, and a connection that uses it.
 struct Server
 {
@@ -45,14 +37,15 @@ struct Server
         passFile = folder.path() + QStringLiteral("/pgpass.conf");
         QFile file(passFile);
         file.open(QIODevice::WriteOnly);
-        file.write(
-            QStringLiteral("*:*:VAELO_OFFICINE:pharm:%1\n").arg(env("ORDILUX_TEST_PHARM_PASSWORD")).toUtf8());
+        file.write(QStringLiteral("*:*:VAELO_OFFICINE:pharm:%1\n")
+                       .arg(bench::requiredEnv("ORDILUX_TEST_PHARM_PASSWORD"))
+                       .toUtf8());
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     void configure(Connection &c) const
     {
-        c.setServer(env("ORDILUX_TEST_PGHOST"));
-        c.setPort(env("ORDILUX_TEST_PGPORT"));
+        c.setServer(bench::requiredEnv("ORDILUX_TEST_PGHOST"));
+        c.setPort(bench::requiredEnv("ORDILUX_TEST_PGPORT"));
         c.setPassFile(passFile);
     }
     static const Server &get()

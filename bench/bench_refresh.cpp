@@ -12,6 +12,8 @@
 #include "data/connection.h"
 #include "data/query.h"
 
+#include "bench/bench_env.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -44,17 +46,6 @@ struct Server
     QString port;
     QString password;
 };
-
-QString requiredEnv(const char *name)
-{
-    const QString value = qEnvironmentVariable(name);
-    if (value.isEmpty()) {
-        std::fprintf(stderr, "%s n'est pas défini : sourcez DIR/env (scripts/pg.sh, scripts/load-demo.sh)\n",
-                     name);
-        std::exit(2);
-    }
-    return value;
-}
 
 // Everything both sides share: the server, a password file, the psql statement files.
 struct Setup
@@ -281,8 +272,8 @@ int main(int argc, char **argv)
 
     Setup shared;
     setup = &shared;
-    shared.server = {requiredEnv("ORDILUX_TEST_PGHOST"), requiredEnv("ORDILUX_TEST_PGPORT"),
-                     requiredEnv("ORDILUX_TEST_PHARM_PASSWORD")};
+    shared.server = {bench::requiredEnv("ORDILUX_TEST_PGHOST"), bench::requiredEnv("ORDILUX_TEST_PGPORT"),
+                     bench::requiredEnv("ORDILUX_TEST_PHARM_PASSWORD")};
     shared.passFile = shared.dir.filePath(QStringLiteral("pgpass.conf"));
     {
         QFile pass(shared.passFile);

@@ -4,6 +4,8 @@
 // program's own splash screen, and taken out of the start-up figure.
 #include "shell/splash.h"
 
+#include "bench/bench_env.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,17 +23,6 @@
 namespace {
 
 using namespace ordilux;
-
-QString requiredEnv(const char *name)
-{
-    const QString value = qEnvironmentVariable(name);
-    if (value.isEmpty()) {
-        std::fprintf(stderr, "%s n'est pas défini : sourcez DIR/env (scripts/pg.sh, scripts/load-demo.sh)\n",
-                     name);
-        std::exit(2);
-    }
-    return value;
-}
 
 // A user of the bench's own: home, temporary folder and settings folder pointing at the server.
 struct Setup
@@ -281,9 +272,9 @@ int main(int argc, char **argv)
 
     Setup shared;
     setup = &shared;
-    shared.host = requiredEnv("ORDILUX_TEST_PGHOST");
-    shared.port = requiredEnv("ORDILUX_TEST_PGPORT");
-    const QString password = requiredEnv("ORDILUX_TEST_PHARM_PASSWORD");
+    shared.host = bench::requiredEnv("ORDILUX_TEST_PGHOST");
+    shared.port = bench::requiredEnv("ORDILUX_TEST_PGPORT");
+    const QString password = bench::requiredEnv("ORDILUX_TEST_PHARM_PASSWORD");
     shared.program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../ordilux"));
     shared.psql = psqlProgram();
 
