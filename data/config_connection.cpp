@@ -116,9 +116,9 @@ TForm2::TForm2(Connection &testConnection, QWidget *parent)
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(404, 240, 88, 30);
 
-    connect(Button3, &QPushButton::clicked, this, guarded([this](bool) { Button3Click(); }));
-    connect(Button1, &QPushButton::clicked, this, guarded([this](bool) { Button1Click(); }));
-    connect(Button2, &QPushButton::clicked, this, guarded([this](bool) { Button2Click(); }));
+    connect(Button3, &QPushButton::clicked, this, guardedSlot([this] { Button3Click(); }));
+    connect(Button1, &QPushButton::clicked, this, guardedSlot([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, guardedSlot([this] { Button2Click(); }));
 
     // Filled now as well as when shown, so that the dialog holds the stored values from the
     // moment it exists.

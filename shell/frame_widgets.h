@@ -11,12 +11,6 @@
 
 namespace ordilux {
 
-// A slot that runs a handler through guarded(), whatever the signal's arguments.
-template <class Handler> auto guardedSlot(Handler handler)
-{
-    return guarded([handler = std::move(handler)](auto &&...) { handler(); });
-}
-
 // A stored picture resource (splash_png, about_png, logo_png …). A missing or unreadable picture
 // is a fault of the build: it is reported with qWarning and a null pixmap comes back, so the
 // window still opens.

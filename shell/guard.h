@@ -20,4 +20,11 @@ auto guarded(Handler handler)
     };
 }
 
+// The same for a handler that takes nothing, whatever the signal's arguments.
+template <class Handler>
+auto guardedSlot(Handler handler)
+{
+    return guarded([handler = std::move(handler)](auto &&...) { handler(); });
+}
+
 } // namespace ordilux
