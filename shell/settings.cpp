@@ -238,7 +238,9 @@ bool folderExists()
 
 void createFolder()
 {
-    QDir().mkdir(folderPath());
+    // The data folder above it is not always there on Linux (a new account has no
+    // ~/.local/share yet), so every missing level is made.
+    QDir().mkpath(folderPath());
 }
 
 QString readString(const QString &section, const QString &key, const QString &defaultValue)

@@ -10,7 +10,7 @@ QString folderPath(); // <local application data>/Ordilux, no trailing separator
 QString filePath();   // folderPath() + "/config.ini"
 
 bool folderExists();
-void createFolder(); // one level; failures are left to the next write to report
+void createFolder(); // with any missing level above it; failures are left to the next write
 
 QString readString(const QString &section, const QString &key, const QString &defaultValue);
 // A missing key or a text that is not a decimal integer gives the default.

@@ -45,6 +45,30 @@ TEST_F(Settings, FolderAndFileAreUnderLocalApplicationData)
     EXPECT_FALSE(QFile::exists(settings::filePath())) << "the file only comes with the first write";
 }
 
+// A new Linux account may not have its data folder (~/.local/share) yet; without it the first
+// settings could never be written.
+TEST_F(Settings, FolderIsCreatedWhenTheDataFolderItselfIsMissing)
+{
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QString parent = QString::fromLocal8Bit(dataHome) + QStringLiteral("/not-yet");
+    struct Restore
+    {
+        QByteArray dataHome;
+        QString parent;
+        ~Restore()
+        {
+            QDir(parent).removeRecursively();
+            qputenv("XDG_DATA_HOME", dataHome);
+        }
+    } restore{dataHome, parent};
+    qputenv("XDG_DATA_HOME", (parent + QStringLiteral("/share")).toLocal8Bit());
+
+    settings::createFolder();
+    EXPECT_TRUE(settings::folderExists());
+    settings::writeBool(QStringLiteral("DASHBOARD"), QStringLiteral("FIRST"), false);
+    EXPECT_FALSE(settings::readBool(QStringLiteral("DASHBOARD"), QStringLiteral("FIRST"), true));
+}
+
 // ---- Reading: one table, every case a file content and one read --------------------------------
 
 enum class Read
