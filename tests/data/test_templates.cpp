@@ -382,6 +382,42 @@ TEST_F(TemplateFigures, AverageDailyTurnoverAndGrowthRates)
     EXPECT_TRUE(query.eof());
 }
 
+// A database without any current batch, and invoices whose insured person belongs to no fund.
+class TemplateEdges : public TemplateTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        TemplateTest::SetUpTestSuite();
+        test::loadFixture(QStringLiteral("query_no_batch"), QStringLiteral("query_no_batch.sql"));
+    }
+    void SetUp() override
+    {
+        TemplateTest::SetUp();
+        test::useSchema(QStringLiteral("query_no_batch"));
+    }
+};
+
+TEST_F(TemplateEdges, NoCurrentBatchGivesNoRowAndEveryFundReadsZero)
+{
+    openTemplate(QStringLiteral("req120"));
+    EXPECT_EQ(query.rowCount(), 0);
+    for (const char *fund : {"1", "2", "9"}) {
+        selectRows(QStringLiteral("CAISSE='%1'").arg(QLatin1String(fund)));
+        for (const char *column : {"NB_FACT", "MT_PPA", "MT_AS", "MT_MAJ", "MT_GLOBAL"})
+            EXPECT_EQ(query.fieldFloat(QString::fromLatin1(column)), 0.0) << fund << " " << column;
+    }
+}
+
+TEST_F(TemplateEdges, FundOfNoSchemeHasItsOwnRowWithoutName)
+{
+    openTemplate(QStringLiteral("req125"), {{"Where", "EXTRACT(YEAR FROM DATE_FACT) = 2012"}});
+    EXPECT_EQ(rows(), (QList<QStringList>{{"1", "CNAS", "111", "1", "1", "100", "80", "10"},
+                                          {"5", "", "66", "2", "2", "60", "48", "6"}}));
+    selectRows(QStringLiteral("CAISSE='5'"));
+    EXPECT_TRUE(query.fieldIsNull(QStringLiteral("CAISSE2")));
+}
+
 // The year-to-date texts with a fixed day in place of the server's CURRENT_DATE.
 class YearToDateBound : public TemplateTest
 {
