@@ -214,6 +214,35 @@ TEST_F(StartupConnection, FirstRunClosedWithFermerStillConnectsAndStaysFirstRun)
     EXPECT_TRUE(firstRunFlag());
 }
 
+// The first-run flag as a hand-edited file may hold it: only a value of 0 keeps the dialog away.
+TEST_F(StartupConnection, FirstRunDialogFollowsTheFlagAsWritten)
+{
+    const struct
+    {
+        const char *dashboard;
+        bool dialog;
+    } cases[] = {
+        {"[dashboard]\r\nfirst=0\r\n", false}, {"[DASHBOARD]\r\nFIRST= 0 \r\n", false},
+        {"[DASHBOARD]\r\nFIRST=2\r\n", true},  {"[DASHBOARD]\r\nFIRST=non\r\n", true},
+        {"[DASHBOARD]\r\nFIRST=\r\n", true},   {"", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dashboard);
+        writeConfigText(QStringLiteral("[VAELO_OFFICINE]\r\nSERVER=%1\r\nPORT=%2\r\n%3")
+                            .arg(server.host, server.port, QString::fromLatin1(c.dashboard)));
+        prompter.events.clear();
+        prompter.dialogAnswers.push_back(pressFermer());
+        module = std::make_unique<TDataModule1>();
+
+        module->startupConnection();
+
+        EXPECT_EQ(prompter.events,
+                  c.dialog ? QStringList{QStringLiteral("dialog:ordilux::TForm2")} : QStringList{});
+        EXPECT_TRUE(module->FDConnection1.isOpen());
+        prompter.dialogAnswers.clear();
+    }
+}
+
 TEST_F(StartupConnection, CreatesTheMissingSettingsFolderBeforeTheFirstRunDialog)
 {
     ASSERT_TRUE(QDir(settingsFolder()).removeRecursively());
