@@ -35,7 +35,7 @@ QLineEdit *passwordField(QWidget *parent, const QString &name, int top)
     field->setObjectName(name);
     field->setGeometry(128, top, 284, 21);
     field->setMaxLength(20);
-    field->setEchoMode(QLineEdit::Password);
+    maskWithAsterisks(field);
     return field;
 }
 

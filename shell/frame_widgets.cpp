@@ -4,6 +4,7 @@
 #include "shell/errors.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -60,6 +61,12 @@ QPixmap shellPixmap(const QString &name, int size)
 {
     const QIcon icon = shellIcon(name);
     return icon.isNull() ? QPixmap() : icon.pixmap(size, size);
+}
+
+void maskWithAsterisks(QLineEdit *field)
+{
+    field->setEchoMode(QLineEdit::Password);
+    field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 }
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent *event)

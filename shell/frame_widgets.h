@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPixmap>
 
+class QLineEdit;
+
 namespace ordilux {
 
 // A stored picture resource (splash_png, about_png, logo_png …). A missing or unreadable picture
@@ -20,6 +22,9 @@ QPixmap loadPicture(const QString &resourceName);
 // an empty icon. `hover` and `disabled` name the icons shown under the mouse and when disabled.
 QIcon shellIcon(const QString &name, const QString &hover = {}, const QString &disabled = {});
 QPixmap shellPixmap(const QString &name, int size);
+
+// A password field shows every character as "*", whatever the platform's own mask character.
+void maskWithAsterisks(QLineEdit *field);
 
 // A label that reports a left click (the version label, the close picture of the error panel).
 class ClickableLabel : public QLabel

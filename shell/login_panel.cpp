@@ -5,11 +5,11 @@
 #include "shell/password.h"
 #include "shell/settings.h"
 
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QEventLoop>
 #include <QTimer>
 
 namespace ordilux {
@@ -69,7 +69,7 @@ LoginPanel::LoginPanel(QWidget *pages, QList<QWidget *> governed, QWidget *paren
     Edit1 = new QLineEdit(GroupBox1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(92, 46, 177, 21);
-    Edit1->setEchoMode(QLineEdit::Password);
+    maskWithAsterisks(Edit1);
     Edit1->setMaxLength(32767); // no limit of its own
     Edit1->installEventFilter(this);
 

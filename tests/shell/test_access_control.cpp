@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QPushButton>
 
 namespace ordilux::test {
@@ -42,6 +43,8 @@ TEST_F(AccessControl, NewMainWindowIsLockedWithAnEmptyWhiteFocusedField)
     EXPECT_EQ(form->focusWidget(), passwordField());
     EXPECT_EQ(passwordField()->echoMode(), QLineEdit::Password);
     EXPECT_GT(passwordField()->maxLength(), 20) << "the login field has no limit of its own";
+    passwordField()->setText(QStringLiteral("Pé 1"));
+    EXPECT_EQ(passwordField()->displayText(), QStringLiteral("****")) << "every character shown as *";
 }
 
 TEST_F(AccessControl, PiecesAreCentredWithIntegerDivision)
@@ -81,6 +84,9 @@ TEST_P(Login, OpensOnlyWithTheExactStoredPassword)
         EXPECT_TRUE(locked());
         EXPECT_TRUE(errorPanelShown());
         EXPECT_EQ(ground(passwordField()), wrongPasswordYellow);
+        const QImage drawn = passwordField()->grab().toImage();
+        EXPECT_EQ(drawn.pixelColor(drawn.width() - 6, drawn.height() / 2), wrongPasswordYellow)
+            << "the field is drawn in its colour";
         EXPECT_EQ(form->focusWidget(), passwordField());
         EXPECT_EQ(passwordField()->selectedText(), GetParam().typed);
     }
@@ -360,6 +366,9 @@ TEST(ChangePasswordDialog, FieldsOrderEnterKeysAndVisiblePasswords)
     for (QLineEdit *field : {oldField, newField}) {
         EXPECT_EQ(field->maxLength(), 20);
         EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+        field->setText(QStringLiteral("Pé 1"));
+        EXPECT_EQ(field->displayText(), QStringLiteral("****")) << "every character shown as *";
+        field->clear();
     }
     QStringList chain;
     for (QWidget *w = oldField->nextInFocusChain(); w != oldField && chain.size() < 10;
