@@ -196,8 +196,13 @@ TEST_F(AccessControl, MenuWorksWhileLocked)
         EXPECT_TRUE(action(QLatin1String(name))->isEnabled()) << name;
     action(QStringLiteral("A2"))->trigger();
     action(QStringLiteral("M1"))->trigger();
+    action(QStringLiteral("C1"))->trigger();
     EXPECT_EQ(prompter.dialogsShown,
-              QStringList({QStringLiteral("ordilux::TAboutBox"), QStringLiteral("ordilux::TForm4")}));
+              QStringList({QStringLiteral("ordilux::TAboutBox"), QStringLiteral("ordilux::TForm4"),
+                           QStringLiteral("ordilux::TForm2")}));
+    EXPECT_TRUE(locked()) << "dialogs closed without OK leave the dashboard locked";
+    action(QStringLiteral("Q1"))->trigger();
+    EXPECT_FALSE(form->isVisible());
 }
 
 // ---- Change password ----------------------------------------------------------------------------
