@@ -390,17 +390,28 @@ FieldRef field(const QueryResult *result, const QString &column)
     return {result, result->currentRow(), index};
 }
 
+// The trimmed text a numeric read parses; nothing when the field reads as 0 (NULL, no visible
+// row, or an empty text).
+std::optional<std::string_view> numberText(const FieldRef &f)
+{
+    if (f.isNull())
+        return std::nullopt;
+    const std::string_view text = trimmedView(f.result->raw(f.row, f.column));
+    if (f.result->kind(f.column) == ColumnKind::Text && text.empty())
+        return std::nullopt;
+    return text;
+}
+
 } // namespace
 
 double Query::fieldFloat(const QString &column) const
 {
     const FieldRef f = field(m_state->result.get(), column);
-    if (f.isNull())
+    const std::optional<std::string_view> number = numberText(f);
+    if (!number)
         return 0.0;
+    const std::string_view text = *number;
     const ColumnKind kind = f.result->kind(f.column);
-    const std::string_view text = trimmedView(f.result->raw(f.row, f.column));
-    if (kind == ColumnKind::Text && text.empty())
-        return 0.0;
     const std::optional<double> value = kind == ColumnKind::Date ? std::nullopt : parseNumber<double>(text);
     if (!value)
         throw AppError(QStringLiteral("« %1 » n'est pas un nombre valide (champ « %2 »).")
@@ -411,12 +422,11 @@ double Query::fieldFloat(const QString &column) const
 qint64 Query::fieldInt(const QString &column) const
 {
     const FieldRef f = field(m_state->result.get(), column);
-    if (f.isNull())
+    const std::optional<std::string_view> number = numberText(f);
+    if (!number)
         return 0;
+    const std::string_view text = *number;
     const ColumnKind kind = f.result->kind(f.column);
-    const std::string_view text = trimmedView(f.result->raw(f.row, f.column));
-    if (kind == ColumnKind::Text && text.empty())
-        return 0;
     if (kind != ColumnKind::Date) {
         if (const std::optional<qint64> whole = parseNumber<qint64>(text))
             return *whole;
