@@ -1,10 +1,10 @@
 // Ordilux: the start sequence.
-#include "shell/main.h"
-#include "data/datam.h"
-#include "shell/appglobals.h"
-#include "shell/guard.h"
+#include "core/desktop_services.h"
+#include "data/data_module.h"
+#include "shell/main_window.h"
 #include "shell/single_instance.h"
-#include "shell/splash.h"
+#include "shell/splash_screen.h"
+#include "ui/slot_guard.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -18,16 +18,16 @@ int main(int argc, char **argv)
 
     // The data module's creation is the start-up connection; without a connection the program
     // ends quietly, its messages already shown.
-    TDataModule1 dataModule;
+    DataModule module;
     try {
-        dataModule.startupConnection();
+        module.startupConnection();
     } catch (const std::exception &error) {
         showGeneralError(error);
     }
-    if (!dataModule.FDConnection1.isOpen())
+    if (!module.workingConnection.isOpen())
         return 0;
 
-    auto splash = std::make_unique<TSplashScreen>();
+    auto splash = std::make_unique<SplashScreen>();
     splash->show();
     splash->fadeIn();
 
@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     }
 
     // The creation runs the first refresh behind the opaque splash screen.
-    TForm1 mainWindow;
+    MainWindow mainWindow;
     instance.setWindowToRaise(&mainWindow);
     splash->fadeOut();
     splash.reset();

@@ -1,10 +1,10 @@
 #include "analytics/refresh_run.h"
 
-#include "analytics/daily_tiles.h"
+#include "analytics/day_and_batch_tiles.h"
+#include "core/clock.h"
+#include "core/formats.h"
 #include "data/connection.h"
 #include "data/query.h"
-#include "shell/clock.h"
-#include "shell/formats.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,20 +45,20 @@ QString dayCondition(int daysBack)
     return QStringLiteral("DATE_FACT::date  = CURRENT_DATE-%1").arg(daysBack);
 }
 
-void fillDateCaptions(DailyTilesColumn &tiles)
+void fillDateCaptions(DayAndBatchTiles &tiles)
 {
     const QDate today = clock::today();
-    for (int daysBack = 0; daysBack < DailyTilesColumn::dayCount; ++daysBack)
+    for (int daysBack = 0; daysBack < DayAndBatchTiles::dayCount; ++daysBack)
         tiles.dayCaptionLabel(daysBack)->setText(formats::dayCaption(today.addDays(-daysBack)));
 }
 
-void fillBatchTiles(DailyTilesColumn &tiles, Query &query)
+void fillBatchTiles(DayAndBatchTiles &tiles, Query &query)
 {
     query.loadTemplate(QStringLiteral("req120"));
     query.open();
-    for (int i = 0; i < DailyTilesColumn::batchCount; ++i) {
+    for (int i = 0; i < DayAndBatchTiles::batchCount; ++i) {
         query.setFiltered(false);
-        query.setFilter(QStringLiteral("CAISSE='%1'").arg(DailyTilesColumn::batchFundDigit(i)));
+        query.setFilter(QStringLiteral("CAISSE='%1'").arg(DayAndBatchTiles::batchFundDigit(i)));
         query.setFiltered(true);
         BatchTile *tile = tiles.batchTile(i);
         tile->setCaption(formats::countText(query.fieldFloat(QStringLiteral("NB_FACT"))));
@@ -67,10 +67,10 @@ void fillBatchTiles(DailyTilesColumn &tiles, Query &query)
     query.setFiltered(false);
 }
 
-void fillDayTiles(DailyTilesColumn &tiles, Query &query)
+void fillDayTiles(DayAndBatchTiles &tiles, Query &query)
 {
     query.loadTemplate(QStringLiteral("req120_1"));
-    for (int daysBack = 0; daysBack < DailyTilesColumn::dayCount; ++daysBack) {
+    for (int daysBack = 0; daysBack < DayAndBatchTiles::dayCount; ++daysBack) {
         query.setMacro(QStringLiteral("Where"), dayCondition(daysBack));
         query.open();
         tiles.dayCountLabel(daysBack)->setText(
@@ -84,7 +84,7 @@ void fillDayTiles(DailyTilesColumn &tiles, Query &query)
 
 } // namespace
 
-void runRefresh(DailyTilesColumn &tiles, Connection &connection,
+void runRefresh(DayAndBatchTiles &tiles, Connection &connection,
                 const std::function<void(const QString &)> &setStatus2)
 {
     QElapsedTimer elapsed;

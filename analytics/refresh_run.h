@@ -7,12 +7,12 @@
 namespace ordilux {
 
 class Connection;
-class DailyTilesColumn;
+class DayAndBatchTiles;
 
 // Fills the tiles from the server; the query is discarded, the connection closed and the cursor
 // restored also when a statement fails (the error then propagates). `setStatus2` receives the
 // duration text when the run completes.
-void runRefresh(DailyTilesColumn &tiles, Connection &connection,
+void runRefresh(DayAndBatchTiles &tiles, Connection &connection,
                 const std::function<void(const QString &)> &setStatus2);
 
 // "Temps d'analyse : 2,47 sec." / "Temps d'analyse : 1min, 5sec." with the regional separator.

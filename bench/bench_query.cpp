@@ -2,11 +2,11 @@
 // Connection/Query add to a libpq round trip for a month-by-month result (req120_3, about 60
 // rows on a demo database of five years). Reads the server from the ORDILUX_TEST_* variables of
 // scripts/pg.sh and scripts/load-demo.sh.
+#include "core/desktop_services.h"
 #include "data/connection.h"
 #include "data/filter.h"
 #include "data/preprocessor.h"
 #include "data/query.h"
-#include "shell/appglobals.h"
 
 #include "bench/bench_env.h"
 

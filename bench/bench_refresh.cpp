@@ -7,7 +7,7 @@
 //
 // Each program iteration opens the working connection and the run closes it, as in the program;
 // each psql iteration starts psql, which connects once and runs the file.
-#include "analytics/daily_tiles.h"
+#include "analytics/day_and_batch_tiles.h"
 #include "analytics/refresh_run.h"
 #include "data/connection.h"
 #include "data/query.h"
@@ -169,7 +169,7 @@ double median(std::vector<double> values)
 // sides see the same load of the machine; the medians and their ratio are the result.
 void paired(benchmark::State &state, bool withMonthly)
 {
-    DailyTilesColumn tiles;
+    DayAndBatchTiles tiles;
     Connection connection(QStringLiteral("FDConnection1"));
     configure(connection);
     const QString file = withMonthly ? setup->elevenFile : setup->nineFile;

@@ -2,7 +2,7 @@
 // (run this bench under xvfb-run), its splash screen and its main window seen appearing on the
 // display. The splash fades, fixed by their alpha sequences and pace, are measured apart with the
 // program's own splash screen, and taken out of the start-up figure.
-#include "shell/splash.h"
+#include "shell/splash_screen.h"
 
 #include "bench/bench_env.h"
 
@@ -126,7 +126,7 @@ private:
 void BM_SplashFadeIn(benchmark::State &state)
 {
     for (auto _ : state) {
-        TSplashScreen splash;
+        SplashScreen splash;
         splash.show();
         QElapsedTimer timer;
         timer.start();
@@ -139,7 +139,7 @@ BENCHMARK(BM_SplashFadeIn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 void BM_SplashFadeOut(benchmark::State &state)
 {
     for (auto _ : state) {
-        TSplashScreen splash;
+        SplashScreen splash;
         splash.show();
         splash.setStepIntervals(0, 10);
         splash.fadeIn();
@@ -155,7 +155,7 @@ double medianFadeMs(bool fadeIn)
 {
     std::vector<double> times;
     for (int i = 0; i < 5; ++i) {
-        TSplashScreen splash;
+        SplashScreen splash;
         splash.show();
         if (!fadeIn) {
             splash.setStepIntervals(0, 10);

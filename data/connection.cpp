@@ -1,8 +1,8 @@
 #include "data/connection.h"
 
-#include "data/wait_cursor.h"
-#include "shell/errors.h"
-#include "shell/settings.h"
+#include "core/errors.h"
+#include "core/settings.h"
+#include "core/wait_cursor.h"
 
 #include <QFileInfo>
 #include <libpq-fe.h>

@@ -1,6 +1,6 @@
 #include "data/filter.h"
 
-#include "shell/errors.h"
+#include "core/errors.h"
 
 #include <cmath>
 #include <optional>

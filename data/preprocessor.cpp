@@ -1,6 +1,6 @@
 #include "data/preprocessor.h"
 
-#include "shell/errors.h"
+#include "core/errors.h"
 
 namespace ordilux {
 

@@ -1,11 +1,11 @@
 #include "data/query.h"
 
+#include "core/desktop_services.h"
+#include "core/errors.h"
+#include "core/wait_cursor.h"
 #include "data/connection.h"
 #include "data/filter.h"
 #include "data/preprocessor.h"
-#include "data/wait_cursor.h"
-#include "shell/appglobals.h"
-#include "shell/errors.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,9 +1,9 @@
 #include "shell/login_panel.h"
 
-#include "shell/appglobals.h"
-#include "shell/guard.h"
-#include "shell/password.h"
-#include "shell/settings.h"
+#include "core/desktop_services.h"
+#include "core/password.h"
+#include "core/settings.h"
+#include "ui/slot_guard.h"
 
 #include <QEventLoop>
 #include <QGroupBox>
@@ -48,43 +48,43 @@ LoginPanel::LoginPanel(QWidget *pages, QList<QWidget *> governed, QWidget *paren
     for (QWidget *button : governed)
         m_governed.append(button);
 
-    Image2 = new QLabel(this);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setFixedSize(logoSize);
-    Image2->setPixmap(loadPicture(QStringLiteral("logo_png")));
+    m_logo = new QLabel(this);
+    m_logo->setObjectName(QStringLiteral("Image2"));
+    m_logo->setFixedSize(logoSize);
+    m_logo->setPixmap(loadPicture(QStringLiteral("logo_png")));
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Connexion : "), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setFixedSize(groupBoxSize);
+    m_connectionBox = new QGroupBox(QStringLiteral("Connexion : "), this);
+    m_connectionBox->setObjectName(QStringLiteral("GroupBox1"));
+    m_connectionBox->setFixedSize(groupBoxSize);
 
-    Image1 = new QLabel(GroupBox1);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(16, 32, 60, 60);
-    Image1->setPixmap(shellPixmap(QStringLiteral("login"), 60));
+    m_keyPicture = new QLabel(m_connectionBox);
+    m_keyPicture->setObjectName(QStringLiteral("Image1"));
+    m_keyPicture->setGeometry(16, 32, 60, 60);
+    m_keyPicture->setPixmap(shellPixmap(QStringLiteral("login"), 60));
 
-    Label23 = new QLabel(QStringLiteral("Mot de passe :"), GroupBox1);
-    Label23->setObjectName(QStringLiteral("Label23"));
-    Label23->setGeometry(92, 28, 177, 16);
+    m_passwordCaption = new QLabel(QStringLiteral("Mot de passe :"), m_connectionBox);
+    m_passwordCaption->setObjectName(QStringLiteral("Label23"));
+    m_passwordCaption->setGeometry(92, 28, 177, 16);
 
-    Edit1 = new QLineEdit(GroupBox1);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(92, 46, 177, 21);
-    maskWithAsterisks(Edit1);
-    Edit1->setMaxLength(32767); // no limit of its own
-    Edit1->installEventFilter(this);
+    m_passwordField = new QLineEdit(m_connectionBox);
+    m_passwordField->setObjectName(QStringLiteral("Edit1"));
+    m_passwordField->setGeometry(92, 46, 177, 21);
+    maskWithAsterisks(m_passwordField);
+    m_passwordField->setMaxLength(32767); // no limit of its own
+    m_passwordField->installEventFilter(this);
 
-    Button2 = new QPushButton(QStringLiteral("se Connecter"), GroupBox1);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(92, 84, 100, 27);
-    Button2->setCursor(Qt::PointingHandCursor);
-    connect(Button2, &QPushButton::clicked, this, guardedSlot([this] { login(); }));
+    m_connectButton = new QPushButton(QStringLiteral("se Connecter"), m_connectionBox);
+    m_connectButton->setObjectName(QStringLiteral("Button2"));
+    m_connectButton->setGeometry(92, 84, 100, 27);
+    m_connectButton->setCursor(Qt::PointingHandCursor);
+    connect(m_connectButton, &QPushButton::clicked, this, guardedSlot([this] { login(); }));
 
-    NxPanel180 = new DottedPanel(this);
-    NxPanel180->setObjectName(QStringLiteral("NxPanel180"));
-    NxPanel180->setFixedSize(errorPanelSize);
-    NxPanel180->setDottedBorder(errorStripColor);
+    m_wrongPasswordPanel = new DottedPanel(this);
+    m_wrongPasswordPanel->setObjectName(QStringLiteral("NxPanel180"));
+    m_wrongPasswordPanel->setFixedSize(errorPanelSize);
+    m_wrongPasswordPanel->setDottedBorder(errorStripColor);
 
-    auto *strip = new QFrame(NxPanel180);
+    auto *strip = new QFrame(m_wrongPasswordPanel);
     strip->setObjectName(QStringLiteral("ErrorStrip"));
     strip->setGeometry(0, 0, errorPanelSize.width(), 25);
     strip->setAutoFillBackground(true);
@@ -99,19 +99,20 @@ LoginPanel::LoginPanel(QWidget *pages, QList<QWidget *> governed, QWidget *paren
     errorWord->setFont(bold);
     errorWord->setGeometry(8, 0, 200, 25);
 
-    Image4 = new ClickableLabel(strip);
-    Image4->setObjectName(QStringLiteral("Image4"));
-    Image4->setGeometry(errorPanelSize.width() - 16 - 5, 5, 16, 16);
-    Image4->setPixmap(shellPixmap(QStringLiteral("close"), 16));
-    Image4->setCursor(Qt::PointingHandCursor);
-    connect(Image4, &ClickableLabel::clicked, this, guardedSlot([this] { closeErrorPanel(); }));
+    m_closeWrongPasswordPicture = new ClickableLabel(strip);
+    m_closeWrongPasswordPicture->setObjectName(QStringLiteral("Image4"));
+    m_closeWrongPasswordPicture->setGeometry(errorPanelSize.width() - 16 - 5, 5, 16, 16);
+    m_closeWrongPasswordPicture->setPixmap(shellPixmap(QStringLiteral("close"), 16));
+    m_closeWrongPasswordPicture->setCursor(Qt::PointingHandCursor);
+    connect(m_closeWrongPasswordPicture, &ClickableLabel::clicked, this,
+            guardedSlot([this] { closeWrongPasswordPanel(); }));
 
-    auto *errorPicture = new QLabel(NxPanel180);
+    auto *errorPicture = new QLabel(m_wrongPasswordPanel);
     errorPicture->setObjectName(QStringLiteral("Image3"));
     errorPicture->setGeometry(16, 36, 48, 48);
     errorPicture->setPixmap(shellPixmap(QStringLiteral("error"), 48));
 
-    auto *errorText = new QLabel(QStringLiteral("Mot de passe erroné !"), NxPanel180);
+    auto *errorText = new QLabel(QStringLiteral("Mot de passe erroné !"), m_wrongPasswordPanel);
     errorText->setObjectName(QStringLiteral("Label24"));
     QFont gothic(QStringLiteral("Century Gothic"), 12);
     errorText->setFont(gothic);
@@ -123,9 +124,10 @@ LoginPanel::LoginPanel(QWidget *pages, QList<QWidget *> governed, QWidget *paren
 void LoginPanel::placePieces()
 {
     const auto centredLeft = [this](const QWidget *piece) { return width() / 2 - piece->width() / 2; };
-    Image2->move(centredLeft(Image2), logoTop);
-    GroupBox1->move(centredLeft(GroupBox1), Image2->y() + groupBoxBelowLogoTop);
-    NxPanel180->move(centredLeft(NxPanel180), GroupBox1->geometry().bottom() + 1 + errorPanelBelowGroupBox);
+    m_logo->move(centredLeft(m_logo), logoTop);
+    m_connectionBox->move(centredLeft(m_connectionBox), m_logo->y() + groupBoxBelowLogoTop);
+    m_wrongPasswordPanel->move(centredLeft(m_wrongPasswordPanel),
+                               m_connectionBox->geometry().bottom() + 1 + errorPanelBelowGroupBox);
 }
 
 void LoginPanel::resizeEvent(QResizeEvent *event)
@@ -136,7 +138,7 @@ void LoginPanel::resizeEvent(QResizeEvent *event)
 
 bool LoginPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+    if (watched == m_passwordField && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             guardedSlot([this] { login(); })();
@@ -151,22 +153,22 @@ void LoginPanel::startLocked()
     cover(true);
     placePieces();
     setFieldGround(Qt::white);
-    Edit1->clear();
-    Edit1->setFocus();
+    m_passwordField->clear();
+    m_passwordField->setFocus();
     setButtonsEnabled(false);
-    NxPanel180->hide();
+    m_wrongPasswordPanel->hide();
 }
 
 void LoginPanel::login()
 {
-    const QString typed = Edit1->text();
+    const QString typed = m_passwordField->text();
     if (!password::check(typed)) {
         playSound(QStringLiteral("sound_10"));
         blockingPause(100);
-        NxPanel180->show();
+        m_wrongPasswordPanel->show();
         setFieldGround(wrongPasswordColor);
-        Edit1->setFocus();
-        Edit1->selectAll();
+        m_passwordField->setFocus();
+        m_passwordField->selectAll();
         return;
     }
     if (password::needsRestoring()) {
@@ -182,7 +184,7 @@ void LoginPanel::login()
     blockingPause(500);
     cover(false);
     setButtonsEnabled(true);
-    NxPanel180->hide();
+    m_wrongPasswordPanel->hide();
 }
 
 void LoginPanel::lock()
@@ -191,15 +193,15 @@ void LoginPanel::lock()
     blockingPause(200);
     // In front first, so that the emptied field can take the focus.
     cover(true);
-    Edit1->clear();
-    Edit1->setFocus();
+    m_passwordField->clear();
+    m_passwordField->setFocus();
     setFieldGround(Qt::white);
     setButtonsEnabled(false);
 }
 
-void LoginPanel::closeErrorPanel()
+void LoginPanel::closeWrongPasswordPanel()
 {
-    NxPanel180->hide();
+    m_wrongPasswordPanel->hide();
 }
 
 bool LoginPanel::isCovering() const
@@ -242,9 +244,9 @@ void LoginPanel::setButtonsEnabled(bool enabled)
 
 void LoginPanel::setFieldGround(const QColor &color)
 {
-    QPalette palette = Edit1->palette();
+    QPalette palette = m_passwordField->palette();
     palette.setColor(QPalette::Base, color);
-    Edit1->setPalette(palette);
+    m_passwordField->setPalette(palette);
 }
 
 } // namespace ordilux

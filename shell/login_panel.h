@@ -1,7 +1,7 @@
 #pragma once
 // The login panel NxPanel179: it covers the dashboard's pages until the password is given, and
 // again after each lock. It also carries the login and lock operations themselves.
-#include "shell/frame_widgets.h"
+#include "ui/frame_widgets.h"
 
 #include <QList>
 #include <QPointer>
@@ -29,10 +29,10 @@ public:
 
     void login(); // se Connecter / Enter in the password field
     void lock();  // Vérouiller Ordilux®
-    void closeErrorPanel();
+    void closeWrongPasswordPanel();
 
     bool isCovering() const;
-    QLineEdit *passwordField() const { return Edit1; }
+    QLineEdit *passwordField() const { return m_passwordField; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -45,14 +45,14 @@ private:
 
     QPointer<QWidget> m_pages;
     QList<QPointer<QWidget>> m_governed;
-    QLabel *Image2;
-    QGroupBox *GroupBox1;
-    QLabel *Image1;
-    QLabel *Label23;
-    QLineEdit *Edit1;
-    QPushButton *Button2;
-    DottedPanel *NxPanel180;
-    ClickableLabel *Image4;
+    QLabel *m_logo;
+    QGroupBox *m_connectionBox;
+    QLabel *m_keyPicture;
+    QLabel *m_passwordCaption;
+    QLineEdit *m_passwordField;
+    QPushButton *m_connectButton;
+    DottedPanel *m_wrongPasswordPanel;
+    ClickableLabel *m_closeWrongPasswordPicture;
 };
 
 } // namespace ordilux

@@ -1,10 +1,10 @@
 // The refresh run's own part against a real server: date captions, current-batch tiles, day
 // tiles, the duration text, and what a failed run leaves behind.
-#include "analytics/daily_tiles.h"
+#include "analytics/day_and_batch_tiles.h"
 #include "analytics/refresh_run.h"
+#include "core/clock.h"
+#include "core/errors.h"
 #include "data/connection.h"
-#include "shell/clock.h"
-#include "shell/errors.h"
 #include "tests/support/testdb.h"
 
 #include <QGuiApplication>
@@ -142,7 +142,7 @@ protected:
                 label->objectName().startsWith(QLatin1String("NxPanel")))
                 label->setText(QString::fromLatin1(before));
         }
-        for (int i = 0; i < DailyTilesColumn::batchCount; ++i)
+        for (int i = 0; i < DayAndBatchTiles::batchCount; ++i)
             tiles.batchTile(i)->setCaption(QString::fromLatin1(before));
     }
 
@@ -193,7 +193,7 @@ protected:
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
 
-    DailyTilesColumn tiles;
+    DayAndBatchTiles tiles;
     Connection connection{QStringLiteral("FDConnection1")};
     QStringList statuses;
 };

@@ -1,8 +1,8 @@
 // The connection-settings dialog on the test server: what it shows, what it tests, what it keeps.
-#include "data/config_connection.h"
-#include "data/datam.h"
-#include "shell/appglobals.h"
-#include "shell/settings.h"
+#include "core/desktop_services.h"
+#include "core/settings.h"
+#include "data/connection_settings_dialog.h"
+#include "data/data_module.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/support/testdb.h"
 
@@ -65,13 +65,13 @@ protected:
     void SetUp() override
     {
         test::writeSettingsForTestServer(); // pgpass.conf for role pharm
-        module = std::make_unique<TDataModule1>();
+        module = std::make_unique<DataModule>();
     }
 
     // The dialog as a user opens it, on the settings as they are now.
     void openDialog()
     {
-        dialog = std::make_unique<TForm2>(module->FDConnection2);
+        dialog = std::make_unique<ConnectionSettingsDialog>(module->testConnection);
         dialog->show();
     }
 
@@ -83,8 +83,8 @@ protected:
     }
 
     RecordingPrompter prompter;
-    std::unique_ptr<TDataModule1> module;
-    std::unique_ptr<TForm2> dialog;
+    std::unique_ptr<DataModule> module;
+    std::unique_ptr<ConnectionSettingsDialog> dialog;
     const TestServer &server = TestServer::get();
 };
 
@@ -114,9 +114,9 @@ TEST_F(ConnectionDialog, HasItsFixedLookAndControls)
     EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("Button1"))->text(), QStringLiteral("OK"));
     EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("Button2"))->text(), QStringLiteral("Fermer"));
     EXPECT_NE(dialog->findChild<QLabel *>(QStringLiteral("Image1")), nullptr);
-    EXPECT_EQ(Form2(), dialog.get());
+    EXPECT_EQ(connectionSettingsDialog(), dialog.get());
     dialog.reset();
-    EXPECT_EQ(Form2(), nullptr);
+    EXPECT_EQ(connectionSettingsDialog(), nullptr);
 }
 
 TEST_F(ConnectionDialog, ShowsTheStoredServerAndPort)
@@ -140,29 +140,29 @@ TEST_F(ConnectionDialog, ShowsTheStoredServerAndPort)
         else
             QFile::remove(settings::filePath());
         openDialog();
-        EXPECT_EQ(dialog->Edit2->text(), QString::fromUtf8(c.server));
-        EXPECT_EQ(dialog->SpinEdit1->value(), c.port);
+        EXPECT_EQ(dialog->serverField->text(), QString::fromUtf8(c.server));
+        EXPECT_EQ(dialog->portField->value(), c.port);
     }
 }
 
 TEST_F(ConnectionDialog, TypedLettersBecomeCapitalsUpToThirtyCharacters)
 {
     openDialog();
-    dialog->Edit2->clear();
-    typeInto(dialog->Edit2, QStringLiteral("srv-pharma.local"));
-    EXPECT_EQ(dialog->Edit2->text(), QStringLiteral("SRV-PHARMA.LOCAL"));
+    dialog->serverField->clear();
+    typeInto(dialog->serverField, QStringLiteral("srv-pharma.local"));
+    EXPECT_EQ(dialog->serverField->text(), QStringLiteral("SRV-PHARMA.LOCAL"));
 
-    dialog->Edit2->clear();
-    typeInto(dialog->Edit2, QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789"));
-    EXPECT_EQ(dialog->Edit2->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"));
+    dialog->serverField->clear();
+    typeInto(dialog->serverField, QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789"));
+    EXPECT_EQ(dialog->serverField->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"));
 }
 
 // "Tester" and a click on the picture run the same test.
 TEST_F(ConnectionDialog, TestOfAReachableServerReportsSuccessWithTheTrimmedServer)
 {
-    const std::pair<const char *, std::function<void(TForm2 &)>> triggers[] = {
-        {"Button3", [](TForm2 &d) { d.Button3->click(); }},
-        {"Image1", [](TForm2 &d) { clickPicture(d.Image1); }},
+    const std::pair<const char *, std::function<void(ConnectionSettingsDialog &)>> triggers[] = {
+        {"Button3", [](ConnectionSettingsDialog &d) { d.testButton->click(); }},
+        {"Image1", [](ConnectionSettingsDialog &d) { clickPicture(d.configPicture); }},
     };
     for (const auto &[name, trigger] : triggers) {
         SCOPED_TRACE(name);
@@ -170,18 +170,18 @@ TEST_F(ConnectionDialog, TestOfAReachableServerReportsSuccessWithTheTrimmedServe
         writeServerConfig(server.host, server.port);
         const QByteArray before = test::readConfigFile();
         openDialog();
-        dialog->Edit2->clear();
-        typeInto(dialog->Edit2, QStringLiteral("  localhost  "));
+        dialog->serverField->clear();
+        typeInto(dialog->serverField, QStringLiteral("  localhost  "));
         trigger(*dialog);
 
         ASSERT_EQ(prompter.messages.size(), 1);
         EXPECT_EQ(prompter.messages[0].kind, MessageKind::Information);
         EXPECT_EQ(prompter.messages[0].title, appTitle());
         EXPECT_EQ(prompter.messages[0].text, QStringLiteral("Connexion réussite.\r\n• Serveur : LOCALHOST"));
-        EXPECT_TRUE(module->FDConnection2.isOpen());
-        EXPECT_EQ(module->FDConnection2.server(), QStringLiteral("LOCALHOST"));
-        EXPECT_EQ(module->FDConnection2.port(), server.port);
-        EXPECT_FALSE(module->FDConnection1.isOpen());
+        EXPECT_TRUE(module->testConnection.isOpen());
+        EXPECT_EQ(module->testConnection.server(), QStringLiteral("LOCALHOST"));
+        EXPECT_EQ(module->testConnection.port(), server.port);
+        EXPECT_FALSE(module->workingConnection.isOpen());
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(test::readConfigFile(), before);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -192,8 +192,8 @@ TEST_F(ConnectionDialog, FailedTestShowsTheLongTextWithTheLayersOwnMessage)
 {
     writeServerConfig(server.host, QStringLiteral("1"));
     openDialog();
-    dialog->Edit2->setText(QStringLiteral(" 127.0.0.1 "));
-    dialog->Button3->click();
+    dialog->serverField->setText(QStringLiteral(" 127.0.0.1 "));
+    dialog->testButton->click();
 
     ASSERT_EQ(prompter.messages.size(), 1);
     const QString text = prompter.messages[0].text;
@@ -206,7 +206,7 @@ TEST_F(ConnectionDialog, FailedTestShowsTheLongTextWithTheLayersOwnMessage)
     EXPECT_TRUE(text.contains(layerText)) << text.toStdString();
     // A lone carriage return before the advice, no line feed.
     EXPECT_TRUE(text.endsWith(layerText + QStringLiteral("\r") + kAdvice)) << text.toStdString();
-    EXPECT_FALSE(module->FDConnection2.isOpen());
+    EXPECT_FALSE(module->testConnection.isOpen());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -221,23 +221,23 @@ TEST_F(ConnectionDialog, EmptyServerPutsTheFocusBackAndTriesNothing)
             SCOPED_TRACE(std::string("field '") + field + "' button " + button);
             writeServerConfig(server.host, server.port);
             openDialog();
-            dialog->Button3->click();
-            ASSERT_TRUE(module->FDConnection2.isOpen());
-            const int pid = PQbackendPID(module->FDConnection2.handle());
+            dialog->testButton->click();
+            ASSERT_TRUE(module->testConnection.isOpen());
+            const int pid = PQbackendPID(module->testConnection.handle());
             const QByteArray before = test::readConfigFile();
             prompter.messages.clear();
 
-            dialog->Edit2->setText(QString::fromUtf8(field));
-            dialog->Button2->setFocus();
+            dialog->serverField->setText(QString::fromUtf8(field));
+            dialog->closeButton->setFocus();
             dialog->findChild<QPushButton *>(QString::fromUtf8(button))->click();
 
             EXPECT_TRUE(prompter.messages.isEmpty());
-            EXPECT_EQ(dialog->focusWidget(), dialog->Edit2);
+            EXPECT_EQ(dialog->focusWidget(), dialog->serverField);
             EXPECT_TRUE(dialog->isVisible());
             EXPECT_NE(dialog->result(), QDialog::Accepted);
             EXPECT_EQ(test::readConfigFile(), before);
-            ASSERT_TRUE(module->FDConnection2.isOpen());
-            EXPECT_EQ(PQbackendPID(module->FDConnection2.handle()), pid);
+            ASSERT_TRUE(module->testConnection.isOpen());
+            EXPECT_EQ(PQbackendPID(module->testConnection.handle()), pid);
         }
     }
 }
@@ -246,16 +246,16 @@ TEST_F(ConnectionDialog, OkKeepsTheServerAsTypedAndThePort)
 {
     writeServerConfig(QStringLiteral("OLD-SERVER"), QStringLiteral("5432"));
     openDialog();
-    dialog->SpinEdit1->setValue(server.port.toInt());
-    dialog->Edit2->clear();
-    typeInto(dialog->Edit2, QStringLiteral("  localhost  "));
-    dialog->Button1->click();
+    dialog->portField->setValue(server.port.toInt());
+    dialog->serverField->clear();
+    typeInto(dialog->serverField, QStringLiteral("  localhost  "));
+    dialog->okButton->click();
 
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(prompter.messages[0].text, QStringLiteral("Connexion réussite.\r\n• Serveur : LOCALHOST"));
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_FALSE(module->FDConnection2.isOpen());
+    EXPECT_FALSE(module->testConnection.isOpen());
     const QByteArray stored = test::readConfigFile();
     EXPECT_TRUE(stored.contains("SERVER=  LOCALHOST  ")) << stored.toStdString();
     EXPECT_TRUE(stored.contains("PORT=" + server.port.toUtf8())) << stored.toStdString();
@@ -270,8 +270,8 @@ TEST_F(ConnectionDialog, OkWithAFailedTestKeepsTheDialogOpenAndWritesNothing)
     writeServerConfig(QStringLiteral("OLD-SERVER"), QStringLiteral("1"));
     const QByteArray before = test::readConfigFile();
     openDialog();
-    dialog->Edit2->setText(QStringLiteral("127.0.0.1"));
-    dialog->Button1->click();
+    dialog->serverField->setText(QStringLiteral("127.0.0.1"));
+    dialog->okButton->click();
 
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(prompter.messages[0].kind, MessageKind::Error);
@@ -287,9 +287,9 @@ TEST_F(ConnectionDialog, UnwritableSettingsShowTheGeneralErrorAndTheDialogStaysO
     QFile::remove(settings::filePath());
     ASSERT_TRUE(QDir().mkpath(settings::filePath()));
     openDialog();
-    dialog->SpinEdit1->setValue(server.port.toInt());
-    dialog->Edit2->setText(server.host);
-    dialog->Button1->click();
+    dialog->portField->setValue(server.port.toInt());
+    dialog->serverField->setText(server.host);
+    dialog->okButton->click();
     QDir(settings::filePath()).removeRecursively();
 
     ASSERT_EQ(prompter.messages.size(), 2);
@@ -307,8 +307,8 @@ TEST_F(ConnectionDialog, FermerEndsWithoutOkAndWritesNothing)
     writeServerConfig(server.host, server.port);
     const QByteArray before = test::readConfigFile();
     openDialog();
-    dialog->Edit2->setText(QStringLiteral("OTHER"));
-    dialog->Button2->click();
+    dialog->serverField->setText(QStringLiteral("OTHER"));
+    dialog->closeButton->click();
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(prompter.messages.isEmpty());

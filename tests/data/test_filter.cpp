@@ -1,8 +1,8 @@
 // Client-side filters: the expression parser on its own, and filters over a small real result.
+#include "core/errors.h"
 #include "data/connection.h"
 #include "data/filter.h"
 #include "data/query.h"
-#include "shell/errors.h"
 #include "tests/support/testdb.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The statement preprocessor: macros, conditional blocks and parameters, on hand-written texts
 // and on the stored templates themselves.
+#include "core/desktop_services.h"
+#include "core/errors.h"
 #include "data/preprocessor.h"
-#include "shell/appglobals.h"
-#include "shell/errors.h"
 
 #include <gtest/gtest.h>
 #include <utility>

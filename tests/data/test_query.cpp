@@ -1,8 +1,8 @@
 // The connection and the query layer against the test server: opening, failures with libpq's
 // and the server's own texts, parameters bound as values, reading fields, the result's life.
+#include "core/errors.h"
 #include "data/connection.h"
 #include "data/query.h"
-#include "shell/errors.h"
 #include "tests/support/testdb.h"
 
 #include <QCursor>

@@ -1,10 +1,10 @@
 // The start-up connection and the reconnect command against the test server, with the
 // connection-settings dialog answered through its real buttons.
-#include "data/config_connection.h"
-#include "data/datam.h"
-#include "shell/appglobals.h"
-#include "shell/errors.h"
-#include "shell/settings.h"
+#include "core/desktop_services.h"
+#include "core/errors.h"
+#include "core/settings.h"
+#include "data/connection_settings_dialog.h"
+#include "data/data_module.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/support/testdb.h"
 
@@ -58,27 +58,28 @@ using Answer = std::function<int(QDialog &)>;
 Answer pressFermer()
 {
     return [](QDialog &d) {
-        auto &dialog = dynamic_cast<TForm2 &>(d);
+        auto &dialog = dynamic_cast<ConnectionSettingsDialog &>(d);
         dialog.show();
-        dialog.Button2->click();
+        dialog.closeButton->click();
         return dialog.result();
     };
 }
 
 // Types the server and presses OK; a dialog still open afterwards is closed with "Fermer".
 // `afterOk` runs once the dialog has ended, before the caller goes on.
-Answer typeServerAndPressOk(const QString &server, std::function<void(TForm2 &)> whenShown = {},
+Answer typeServerAndPressOk(const QString &server,
+                            std::function<void(ConnectionSettingsDialog &)> whenShown = {},
                             std::function<void()> afterOk = {})
 {
     return [=](QDialog &d) {
-        auto &dialog = dynamic_cast<TForm2 &>(d);
+        auto &dialog = dynamic_cast<ConnectionSettingsDialog &>(d);
         dialog.show();
         if (whenShown)
             whenShown(dialog);
-        dialog.Edit2->setText(server);
-        dialog.Button1->click();
+        dialog.serverField->setText(server);
+        dialog.okButton->click();
         if (dialog.isVisible())
-            dialog.Button2->click();
+            dialog.closeButton->click();
         if (afterOk)
             afterOk();
         return dialog.result();
@@ -91,7 +92,7 @@ protected:
     void SetUp() override
     {
         test::writeSettingsForTestServer(); // pgpass.conf for role pharm
-        module = std::make_unique<TDataModule1>();
+        module = std::make_unique<DataModule>();
     }
 
     QStringList messageTexts() const
@@ -112,26 +113,26 @@ protected:
     }
 
     RecordingPrompter prompter;
-    std::unique_ptr<TDataModule1> module;
+    std::unique_ptr<DataModule> module;
     const TestServer &server = TestServer::get();
 };
 
 TEST_F(StartupConnection, ReachableServerOpensWithoutAnyDialog)
 {
     module->startupConnection();
-    EXPECT_TRUE(module->FDConnection1.isOpen());
+    EXPECT_TRUE(module->workingConnection.isOpen());
     EXPECT_TRUE(prompter.events.isEmpty());
-    EXPECT_EQ(module->FDConnection1.server(), server.host);
-    EXPECT_EQ(module->FDConnection1.port(), server.port);
-    EXPECT_EQ(module->FDConnection1.database(), QStringLiteral("VAELO_OFFICINE"));
-    EXPECT_EQ(module->FDConnection1.user(), QStringLiteral("pharm"));
-    EXPECT_EQ(DataModule1(), module.get());
+    EXPECT_EQ(module->workingConnection.server(), server.host);
+    EXPECT_EQ(module->workingConnection.port(), server.port);
+    EXPECT_EQ(module->workingConnection.database(), QStringLiteral("VAELO_OFFICINE"));
+    EXPECT_EQ(module->workingConnection.user(), QStringLiteral("pharm"));
+    EXPECT_EQ(dataModule(), module.get());
     // The four fixed queries carry their stored statements.
-    EXPECT_EQ(module->FDQuery1.text(), loadResourceText(QStringLiteral("fdquery1")));
-    EXPECT_EQ(module->FDQuery2.text(), loadResourceText(QStringLiteral("fdquery2")));
-    EXPECT_EQ(module->FDQuery3.text(), loadResourceText(QStringLiteral("fdquery3")));
-    EXPECT_EQ(module->FDQuery4.text(), loadResourceText(QStringLiteral("fdquery4")));
-    EXPECT_FALSE(module->FDQuery1.text().isEmpty());
+    EXPECT_EQ(module->recapQuery.text(), loadResourceText(QStringLiteral("fdquery1")));
+    EXPECT_EQ(module->beneficiaryQuery.text(), loadResourceText(QStringLiteral("fdquery2")));
+    EXPECT_EQ(module->traceabilityQuery.text(), loadResourceText(QStringLiteral("fdquery3")));
+    EXPECT_EQ(module->historyQuery.text(), loadResourceText(QStringLiteral("fdquery4")));
+    EXPECT_FALSE(module->recapQuery.text().isEmpty());
 }
 
 TEST_F(StartupConnection, UnreachableServerFailsTwiceAndTheLayersErrorEscapes)
@@ -149,11 +150,11 @@ TEST_F(StartupConnection, UnreachableServerFailsTwiceAndTheLayersErrorEscapes)
     }
     EXPECT_EQ(prompter.events,
               QStringList({QStringLiteral("message:") + shortText(QStringLiteral("127.0.0.1")),
-                           QStringLiteral("dialog:ordilux::TForm2"),
+                           QStringLiteral("dialog:TForm2"),
                            QStringLiteral("message:") + shortText(QStringLiteral("127.0.0.1"))}));
     expectErrorBoxesWithTitle(appTitle());
-    EXPECT_FALSE(module->FDConnection1.isOpen());
-    EXPECT_EQ(Form2(), nullptr);
+    EXPECT_FALSE(module->workingConnection.isOpen());
+    EXPECT_EQ(connectionSettingsDialog(), nullptr);
 }
 
 // The retry reads the settings the dialog has just written.
@@ -165,11 +166,11 @@ TEST_F(StartupConnection, RetryUsesTheServerKeptByTheDialog)
 
     module->startupConnection();
 
-    EXPECT_TRUE(module->FDConnection1.isOpen());
-    EXPECT_EQ(module->FDConnection1.server(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(module->workingConnection.isOpen());
+    EXPECT_EQ(module->workingConnection.server(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(prompter.events,
               QStringList({QStringLiteral("message:") + shortText(QStringLiteral("127.0.0.2")),
-                           QStringLiteral("dialog:ordilux::TForm2"),
+                           QStringLiteral("dialog:TForm2"),
                            QStringLiteral("message:") + successText(QStringLiteral("127.0.0.1"))}));
     EXPECT_FALSE(firstRunFlag()); // the retry dialog leaves the first-run flag alone
 }
@@ -180,20 +181,21 @@ TEST_F(StartupConnection, FirstRunWithOkKeepsTheSettingsAndConnects)
     writeConfigText(QStringLiteral("[VAELO_OFFICINE]\r\nPORT=%1\r\n").arg(server.port));
     QString shownServer;
     int shownPort = 0;
-    prompter.dialogAnswers.push_back(typeServerAndPressOk(QStringLiteral("127.0.0.1"), [&](TForm2 &dialog) {
-        shownServer = dialog.Edit2->text();
-        shownPort = dialog.SpinEdit1->value();
-    }));
+    prompter.dialogAnswers.push_back(
+        typeServerAndPressOk(QStringLiteral("127.0.0.1"), [&](ConnectionSettingsDialog &dialog) {
+            shownServer = dialog.serverField->text();
+            shownPort = dialog.portField->value();
+        }));
 
     module->startupConnection();
 
     EXPECT_EQ(shownServer, QStringLiteral("LOCALHOST"));
     EXPECT_EQ(shownPort, server.port.toInt());
     EXPECT_EQ(prompter.events,
-              QStringList({QStringLiteral("dialog:ordilux::TForm2"),
+              QStringList({QStringLiteral("dialog:TForm2"),
                            QStringLiteral("message:") + successText(QStringLiteral("127.0.0.1"))}));
-    EXPECT_TRUE(module->FDConnection1.isOpen());
-    EXPECT_FALSE(module->FDConnection2.isOpen());
+    EXPECT_TRUE(module->workingConnection.isOpen());
+    EXPECT_FALSE(module->testConnection.isOpen());
     EXPECT_EQ(settings::readString(QStringLiteral("VAELO_OFFICINE"), QStringLiteral("SERVER"), {}),
               QStringLiteral("127.0.0.1"));
     EXPECT_EQ(settings::readInt(QStringLiteral("VAELO_OFFICINE"), QStringLiteral("PORT"), 0),
@@ -209,8 +211,8 @@ TEST_F(StartupConnection, FirstRunClosedWithFermerStillConnectsAndStaysFirstRun)
 
     module->startupConnection();
 
-    EXPECT_EQ(prompter.events, QStringList({QStringLiteral("dialog:ordilux::TForm2")}));
-    EXPECT_TRUE(module->FDConnection1.isOpen());
+    EXPECT_EQ(prompter.events, QStringList({QStringLiteral("dialog:TForm2")}));
+    EXPECT_TRUE(module->workingConnection.isOpen());
     EXPECT_TRUE(firstRunFlag());
 }
 
@@ -232,13 +234,12 @@ TEST_F(StartupConnection, FirstRunDialogFollowsTheFlagAsWritten)
                             .arg(server.host, server.port, QString::fromLatin1(c.dashboard)));
         prompter.events.clear();
         prompter.dialogAnswers.push_back(pressFermer());
-        module = std::make_unique<TDataModule1>();
+        module = std::make_unique<DataModule>();
 
         module->startupConnection();
 
-        EXPECT_EQ(prompter.events,
-                  c.dialog ? QStringList{QStringLiteral("dialog:ordilux::TForm2")} : QStringList{});
-        EXPECT_TRUE(module->FDConnection1.isOpen());
+        EXPECT_EQ(prompter.events, c.dialog ? QStringList{QStringLiteral("dialog:TForm2")} : QStringList{});
+        EXPECT_TRUE(module->workingConnection.isOpen());
         prompter.dialogAnswers.clear();
     }
 }
@@ -263,7 +264,7 @@ TEST_F(StartupConnection, CreatesTheMissingSettingsFolderBeforeTheFirstRunDialog
 class Reconnect : public StartupConnection
 {
 protected:
-    int backendPid() { return PQbackendPID(module->FDConnection1.handle()); }
+    int backendPid() { return PQbackendPID(module->workingConnection.handle()); }
 };
 
 TEST_F(Reconnect, ReconnectsWithTheKeptServerAndWarnsOnlyOfAChange)
@@ -288,9 +289,9 @@ TEST_F(Reconnect, ReconnectsWithTheKeptServerAndWarnsOnlyOfAChange)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         writeServerConfig(c.startServer, server.port);
-        module = std::make_unique<TDataModule1>();
+        module = std::make_unique<DataModule>();
         module->startupConnection();
-        ASSERT_TRUE(module->FDConnection1.isOpen());
+        ASSERT_TRUE(module->workingConnection.isOpen());
         const int pidBefore = backendPid();
         prompter.events.clear();
         prompter.messages.clear();
@@ -302,17 +303,17 @@ TEST_F(Reconnect, ReconnectsWithTheKeptServerAndWarnsOnlyOfAChange)
         EXPECT_EQ(prompter.events.contains(notice), c.notice) << prompter.events.join('|').toStdString();
         for (const auto &m : prompter.messages)
             EXPECT_NE(m.kind, MessageKind::Error) << m.text.toStdString();
-        ASSERT_TRUE(module->FDConnection1.isOpen());
-        EXPECT_EQ(module->FDConnection1.server(), c.endServer);
+        ASSERT_TRUE(module->workingConnection.isOpen());
+        EXPECT_EQ(module->workingConnection.server(), c.endServer);
         EXPECT_EQ(backendPid() != pidBefore, c.reconnected);
-        EXPECT_EQ(Form2(), nullptr);
+        EXPECT_EQ(connectionSettingsDialog(), nullptr);
     }
 }
 
 TEST_F(Reconnect, UnreachableServerGivesShortThenLongTextAndTheProgramGoesOn)
 {
     module->startupConnection();
-    ASSERT_TRUE(module->FDConnection1.isOpen());
+    ASSERT_TRUE(module->workingConnection.isOpen());
     // The dialog's test succeeds, then the settings file is changed by hand before the reconnect
     // reads it: the working connection now points at a closed port.
     prompter.dialogAnswers.push_back(typeServerAndPressOk(
@@ -331,7 +332,7 @@ TEST_F(Reconnect, UnreachableServerGivesShortThenLongTextAndTheProgramGoesOn)
               QStringLiteral("Echec de connexion à VAELO OFFICINE :\r\n\"127.0.0.1:VAELO_OFFICINE\"\r\n") +
                   layerText + QStringLiteral("\rVeuillez vérifier votre configuration."));
     expectErrorBoxesWithTitle(appTitle());
-    EXPECT_FALSE(module->FDConnection1.isOpen());
+    EXPECT_FALSE(module->workingConnection.isOpen());
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // The stored SQL texts: each one runs on the demo database as the read-only role and returns its
 // columns; the figures of the templates on a fixture worked out by hand; the year-to-date bound
 // on 29 February.
+#include "core/desktop_services.h"
+#include "core/errors.h"
 #include "data/connection.h"
 #include "data/query.h"
-#include "shell/appglobals.h"
-#include "shell/errors.h"
 #include "tests/support/testdb.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 // Access control on a real main window: the login panel, the lock and the change-password
 // dialog, with the password read from and written to the settings file.
-#include "shell/Unit4.h"
-#include "tests/shell/main_window_fixture.h"
+#include "shell/change_password_dialog.h"
+#include "tests/support/main_window_fixture.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -198,8 +198,7 @@ TEST_F(AccessControl, MenuWorksWhileLocked)
     action(QStringLiteral("M1"))->trigger();
     action(QStringLiteral("C1"))->trigger();
     EXPECT_EQ(prompter.dialogsShown,
-              QStringList({QStringLiteral("ordilux::TAboutBox"), QStringLiteral("ordilux::TForm4"),
-                           QStringLiteral("ordilux::TForm2")}));
+              QStringList({QStringLiteral("TAboutBox"), QStringLiteral("TForm4"), QStringLiteral("TForm2")}));
     EXPECT_TRUE(locked()) << "dialogs closed without OK leave the dashboard locked";
     action(QStringLiteral("Q1"))->trigger();
     EXPECT_FALSE(form->isVisible());
@@ -359,7 +358,7 @@ TEST(ChangePasswordDialog, FieldsOrderEnterKeysAndVisiblePasswords)
 {
     RecordingPrompter prompter;
     storeNoPassword();
-    TForm4 dialog;
+    ChangePasswordDialog dialog;
     dialog.show();
     auto *oldField = child<QLineEdit>(&dialog, QStringLiteral("Edit1"));
     auto *newField = child<QLineEdit>(&dialog, QStringLiteral("Edit2"));
@@ -408,7 +407,7 @@ TEST(ChangePasswordDialog, FermerChangesNothing)
 {
     RecordingPrompter prompter;
     password::store(QStringLiteral("keep"));
-    TForm4 dialog;
+    ChangePasswordDialog dialog;
     dialog.show();
     child<QLineEdit>(&dialog, QStringLiteral("Edit1"))->setText(QStringLiteral("keep"));
     child<QLineEdit>(&dialog, QStringLiteral("Edit2"))->setText(QStringLiteral("other"));

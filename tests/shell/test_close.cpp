@@ -1,8 +1,8 @@
 // Closing the main window: the working connection, dialogs still open, and the updater, whose
 // window is looked for on a real X server (this program runs those cases again under Xvfb).
-#include "shell/About.h"
-#include "shell/desktop_widgets.h"
-#include "tests/shell/main_window_fixture.h"
+#include "shell/about_box.h"
+#include "tests/support/main_window_fixture.h"
+#include "ui/widget_services.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -19,9 +19,9 @@ using Close = MainWindowTest;
 
 TEST_F(Close, ClosingTheWindowClosesTheWorkingConnection)
 {
-    s_dataModule->FDConnection1.open();
+    s_dataModule->workingConnection.open();
     EXPECT_TRUE(form->close());
-    EXPECT_FALSE(s_dataModule->FDConnection1.isOpen());
+    EXPECT_FALSE(s_dataModule->workingConnection.isOpen());
     EXPECT_FALSE(form->isVisible());
 }
 

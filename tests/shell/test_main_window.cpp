@@ -1,10 +1,10 @@
 // The main window's frame on the demo data: top bar, menu, status bar, pages and their first-show
 // heights, the refresh and capture buttons, the About box, quitting, and one copy per user.
-#include "shell/About.h"
-#include "shell/appglobals.h"
-#include "shell/clock.h"
+#include "core/clock.h"
+#include "core/desktop_services.h"
+#include "shell/about_box.h"
 #include "shell/single_instance.h"
-#include "tests/shell/main_window_fixture.h"
+#include "tests/support/main_window_fixture.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -300,10 +300,10 @@ TEST_F(MainWindowFrame, RefreshButtonsRunTheRefreshAndCloseTheConnection)
     for (const char *name : {"sButton2", "Button1"}) {
         SCOPED_TRACE(name);
         duration->clear();
-        s_dataModule->FDConnection1.open();
+        s_dataModule->workingConnection.open();
         widget<QAbstractButton>(QLatin1String(name))->click();
         EXPECT_TRUE(duration->text().startsWith(QStringLiteral("Temps d'analyse : ")));
-        EXPECT_FALSE(s_dataModule->FDConnection1.isOpen());
+        EXPECT_FALSE(s_dataModule->workingConnection.isOpen());
     }
     EXPECT_TRUE(prompter.messages.isEmpty());
 }
@@ -390,14 +390,14 @@ TEST_F(MainWindowFrame, AboutBoxShowsProductVersionAndLinkAndIsReleased)
     action(QStringLiteral("A2"))->trigger();
     EXPECT_TRUE(checked);
     for (QWidget *window : QApplication::topLevelWidgets())
-        EXPECT_EQ(qobject_cast<TAboutBox *>(window), nullptr) << "destroyed when closed";
+        EXPECT_EQ(qobject_cast<AboutBox *>(window), nullptr) << "destroyed when closed";
 }
 
 TEST_F(MainWindowFrame, QuitClosesTheConnectionAndTheWindow)
 {
-    s_dataModule->FDConnection1.open();
+    s_dataModule->workingConnection.open();
     action(QStringLiteral("Q1"))->trigger();
-    EXPECT_FALSE(s_dataModule->FDConnection1.isOpen());
+    EXPECT_FALSE(s_dataModule->workingConnection.isOpen());
     EXPECT_FALSE(form->isVisible());
 }
 

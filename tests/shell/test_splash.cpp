@@ -1,5 +1,5 @@
 // The splash screen's fades: the alpha sequences themselves, and the window that follows them.
-#include "shell/splash.h"
+#include "shell/splash_screen.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -38,7 +38,7 @@ TEST(SplashFades, FadeOutDescendsByTwoAndEndsAtOneNotZero)
 
 TEST(SplashScreen, BorderlessTranslucentCentredPictureFadedInAndOut)
 {
-    TSplashScreen splash;
+    SplashScreen splash;
     splash.setStepIntervals(0, 0);
     EXPECT_EQ(splash.size(), QSize(400, 240)) << "the size of splash_png";
     EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
@@ -60,7 +60,7 @@ TEST(SplashScreen, BorderlessTranslucentCentredPictureFadedInAndOut)
 
 TEST(SplashScreen, DrawsThePicturesOwnTransparency)
 {
-    TSplashScreen splash;
+    SplashScreen splash;
     const QImage drawn = splash.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(drawn.size(), QSize(400, 240));
     bool transparent = false;

@@ -12,7 +12,8 @@ void RecordingPrompter::message(MessageKind kind, const QString &title, const QS
 
 int RecordingPrompter::execModal(QDialog &dialog)
 {
-    const QString name = QString::fromLatin1(dialog.metaObject()->className());
+    // Windows carry their given class name as object name (TForm2, TForm4, TAboutBox).
+    const QString name = dialog.objectName();
     dialogsShown << name;
     events << QStringLiteral("dialog:") + name;
     if (dialogAnswers.empty())

@@ -1,7 +1,7 @@
 #pragma once
 // A prompter for tests: records every message shown and answers modal dialogs and save
 // dialogs with the test's own callbacks instead of blocking.
-#include "shell/prompter.h"
+#include "ui/prompter.h"
 
 #include <QList>
 #include <deque>
@@ -31,7 +31,7 @@ public:
     std::function<QString(const QString &folder, const QString &proposedName)> saveAnswer;
 
     QList<ShownMessage> messages;
-    QStringList dialogsShown; // class names of the modal dialogs, in order
+    QStringList dialogsShown; // given class names (object names) of the modal dialogs, in order
     // Every event in order: "message:<text>" or "dialog:<class>".
     QStringList events;
 };

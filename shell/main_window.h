@@ -1,0 +1,94 @@
+#pragma once
+// The main window's frame: top bar, menu, status bar, the page control with the page hosts,
+// the login panel over the pages, and the start-up, first-show and close sequences. The content
+// of each page lives in its own class.
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace ordilux {
+
+class ClickableLabel;
+class DayAndBatchTiles;
+class LoginPanel;
+
+// Page indices of m_pages.
+enum class MainPage
+{
+    Monthly = 0,
+    AllFunds = 1,
+    Cnas = 2,
+    Casnos = 3,
+    Preview = 4,
+    Distribution = 5,
+    InsuredLookup = 6,
+    Traceability = 7
+};
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Runs the creation sequence, the first refresh run included (when workingConnection is open).
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Handlers by their control names; each connected slot goes through guarded().
+    void refresh();                 // refresh run (m_refreshButton, m_hiddenRefreshButton)
+    void login();                   // login
+    void lock();                    // lock (m_lockAction, m_lockButton)
+    void changePassword();          // change password
+    void reconnect();               // reconnect to Vaelo Officine
+    void quit();                    // quit
+    void showAbout();               // About box
+    void captureScreen();           // screen capture of the page control
+    void closeWrongPasswordPanel(); // closes the wrong-password panel
+    void openProductPage();         // version label: the product's web page
+    void openProductPageFromTitleBar();
+
+    QTabWidget *pageControl() const { return m_pages; }
+    DayAndBatchTiles *dayAndBatchTiles() const { return m_dayAndBatchTiles; }
+    LoginPanel *loginPanel() const { return m_loginPanel; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildTopBar(QWidget *parent);
+    void buildMenu();
+    void buildStatusBar();
+    void buildPages(QWidget *parent);
+    void applyFirstShowHeights();
+    void closeSequence();
+
+    // Top bar
+    QLabel *m_titleLabel = nullptr;
+    ClickableLabel *m_versionLabel = nullptr;
+    QToolButton *m_captureButton = nullptr;
+    QToolButton *m_refreshButton = nullptr;
+    QToolButton *m_lockButton = nullptr;
+    QPushButton *m_hiddenRefreshButton = nullptr;
+    QToolButton *m_titleBarItem = nullptr;
+    // Menu
+    QAction *m_reconnectAction = nullptr;
+    QAction *m_changePasswordAction = nullptr;
+    QAction *m_lockAction = nullptr;
+    QAction *m_quitAction = nullptr;
+    QAction *m_aboutAction = nullptr;
+    // Status bar
+    QLabel *m_connectionStatus = nullptr;
+    QLabel *m_durationStatus = nullptr;
+    // Pages
+    QTabWidget *m_pages = nullptr;
+    DayAndBatchTiles *m_dayAndBatchTiles = nullptr;
+    LoginPanel *m_loginPanel = nullptr;
+
+    bool m_shownOnce = false;
+};
+
+} // namespace ordilux

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a folder of a higher layer than its own. The folders are the
+# layers, ground floor first: core, ui, data, analytics and reports (side by side), shell, then
+# main.cpp. Tests, benchmarks and tools stand beside them and may include any layer.
+set -euo pipefail
+root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+cd "$root"
+
+rank() {
+    case $1 in
+    core) echo 1 ;;
+    ui) echo 2 ;;
+    data) echo 3 ;;
+    analytics | reports) echo 4 ;;
+    shell) echo 5 ;;
+    *) echo 0 ;;
+    esac
+}
+
+status=0
+while IFS= read -r file; do
+    folder=${file%%/*}
+    own=$(rank "$folder")
+    [ "$own" -eq 0 ] && continue
+    while IFS= read -r included; do
+        target=${included%%/*}
+        theirs=$(rank "$target")
+        if [ "$theirs" -gt "$own" ]; then
+            echo "$file includes $included: $target/ is above $folder/" >&2
+            status=1
+        fi
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+done < <(find core ui data analytics reports shell -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+
+if [ "$status" -eq 0 ]; then
+    echo "layers: every include points to its own folder or one below"
+fi
+exit "$status"
