@@ -1,17 +1,52 @@
 // Renders the drawings of resources/art/ into the PNG pictures of resources/pictures/ at the
 // sizes the windows show them, keeping their transparency:
 //   ordilux_render_art resources/art resources/pictures
+// and, for the desktop entry of the package, one square icon of a drawing at one size:
+//   ordilux_render_art --icon resources/art/about.svg ordilux.png 48
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cstdio>
 
+namespace {
+
+bool render(const QString &svgPath, const QString &pngPath, int width, int height)
+{
+    QSvgRenderer renderer(svgPath);
+    if (!renderer.isValid()) {
+        std::fprintf(stderr, "%s: not a valid drawing\n", qPrintable(svgPath));
+        return false;
+    }
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        renderer.render(&painter, QRectF(0, 0, width, height));
+    }
+    const QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    if (!out.save(pngPath, "PNG")) {
+        std::fprintf(stderr, "%s: cannot be written\n", qPrintable(pngPath));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    if (argc == 5 && QByteArray(argv[1]) == "--icon") {
+        const int size = QByteArray(argv[4]).toInt();
+        if (size <= 0)
+            return 2;
+        return render(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), size, size) ? 0 : 1;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: ordilux_render_art ART_DIR PICTURES_DIR\n");
+        std::fprintf(stderr, "usage: ordilux_render_art ART_DIR PICTURES_DIR | --icon SVG PNG SIZE\n");
         return 2;
     }
     const QString artDir = QString::fromLocal8Bit(argv[1]);
@@ -29,25 +64,9 @@ int main(int argc, char **argv)
     int failures = 0;
     for (const Picture &p : pictures) {
         const QString name = QString::fromLatin1(p.name);
-        QSvgRenderer renderer(artDir + u'/' + name + QStringLiteral(".svg"));
-        if (!renderer.isValid()) {
-            std::fprintf(stderr, "%s.svg: not a valid drawing\n", p.name);
+        if (!render(artDir + u'/' + name + QStringLiteral(".svg"),
+                    pictureDir + u'/' + name + QStringLiteral(".png"), p.width, p.height))
             ++failures;
-            continue;
-        }
-        QImage image(p.width, p.height, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setRenderHint(QPainter::TextAntialiasing);
-            renderer.render(&painter, QRectF(0, 0, p.width, p.height));
-        }
-        const QImage out = image.convertToFormat(QImage::Format_ARGB32);
-        if (!out.save(pictureDir + u'/' + name + QStringLiteral(".png"), "PNG")) {
-            std::fprintf(stderr, "%s.png: cannot be written\n", p.name);
-            ++failures;
-        }
     }
     return failures == 0 ? 0 : 1;
 }
