@@ -1,0 +1,23 @@
+#pragma once
+// Closes the working connection when the scope ends, also when a statement failed: the handlers
+// that end with the connection closed declare it before their query, so the query goes first.
+#include "data/connection.h"
+
+namespace ordilux {
+
+class ConnectionCloser
+{
+public:
+    explicit ConnectionCloser(Connection &connection) : m_connection(connection) {}
+    ~ConnectionCloser() { m_connection.close(); }
+    ConnectionCloser(const ConnectionCloser &) = delete;
+    ConnectionCloser &operator=(const ConnectionCloser &) = delete;
+
+private:
+    Connection &m_connection;
+};
+
+// The working connection a page was given; a page built without one says so.
+Connection &requireConnection(Connection *connection);
+
+} // namespace ordilux

@@ -1,0 +1,716 @@
+#include "analytics/fund_page.h"
+
+#include "analytics/connection_closer.h"
+#include "core/clock.h"
+#include "core/desktop_services.h"
+#include "core/formats.h"
+#include "core/product.h"
+#include "data/connection.h"
+#include "data/query.h"
+#include "ui/charts/caption_bar.h"
+#include "ui/charts/chart_view.h"
+#include "ui/charts/mark_texts.h"
+#include "ui/prompter.h"
+#include "ui/slot_guard.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
+
+namespace ordilux {
+
+using charts::CaptionBar;
+using charts::ChartKind;
+using charts::ChartSpec;
+using charts::ChartView;
+
+namespace {
+
+// ---- The members' values ----
+
+struct PeriodNames
+{
+    const char *heading;
+    const char *selector;
+    const char *block;
+    const char *upperPair;
+    const char *turnover;
+    const char *insured;
+    const char *invoices;
+    const char *boxes;
+    const char *surcharges;
+    const char *thisYearTurnoverSeries; // the series whose bars can be inspected by a click
+    const char *distributionButton;     // nullptr: none
+    const char *distributionHint;
+};
+
+struct AnnualNames
+{
+    const char *heading;
+    const char *wholeYearOption;
+    const char *yearToDateOption;
+    const char *turnover;
+    const char *averagePerDay;
+    const char *averageInvoice;
+    const char *insured;
+    const char *invoices;
+    const char *boxes;
+    const char *surcharges;
+    const char *turnoverSeries;
+    const char *block;
+    const char *upperPair;
+    const char *averageInvoiceCaption;
+    const char *distributionButton;
+    const char *distributionHint;
+    // Year-to-date statements of the page
+    const char *yearToDateTotals;
+    const char *yearToDateBoxes;
+    const char *yearToDateComparison; // the fragment that becomes Where of req122
+    const char *yearToDateAverage;    // the fragment that becomes Where of req126
+};
+
+} // namespace
+
+struct FundPageSpec
+{
+    const char *sheet;
+    const char *subPageControl;
+    char fundDigit; // 0: every fund
+    int startSubPage;
+    const char *boxesCaptionGap; // blanks before the parenthesis of the boxes caption
+    // The all-funds and CNAS pages draw the turnover from the totals only when they give fewer
+    // than three years; the CASNOS page always does.
+    bool turnoverFromTotalsOnlyWhenShort;
+    PeriodNames quarter;
+    PeriodNames halfYear;
+    AnnualNames annual;
+};
+
+namespace {
+
+const FundPageSpec allFundsPage{
+    "NxPageSheet62", "NxPageControl63", 0, 0, "  ", true,
+    {"Analyse trimestrielle (CNAS/CASNOS)", "ComboBox2", "NxPanel9", "Panel1", "Chart3", "Chart2", "Chart13",
+     "Chart6", "Chart14", "Series2", "sSpeedButton1", "Distribution Trimestrielle du Chiffre d'Affaires"},
+    {"Analyse semestrielle (CNAS/CASNOS)", "ComboBox5", "NxPanel52", "Panel5", "Chart20", "Chart21", "Chart22",
+     "Chart23", "Chart24", nullptr, "sSpeedButton2", "Distribution Semestrielle du Chiffre d'Affaires"},
+    {"Analyse annuelle (CNAS/CASNOS)", "sRadioButton1", "sRadioButton2", "Chart15", "Chart55", "Chart58", "Chart16",
+     "Chart17", "Chart18", "Chart19", "HorizBarSeries15", "NxPanel37", "Panel3",
+     "Moyenne-Facture (comparaison annuelle)", "sSpeedButton3", "Distribution du Chiffre d'Affaires par Caisses",
+     "req120_7_2", "req120_8_2", "cond1", "cond4"}};
+
+const FundPageSpec cnasPage{
+    "NxPageSheet66", "NxPageControl64", '1', 0, " ", true,
+    {"CNAS - Analyse trimestrielle", "ComboBox3", "NxPanel88", "Panel7", "Chart25", "Chart26", "Chart27", "Chart28",
+     "Chart29", "Series2", nullptr, nullptr},
+    {"CNAS - Analyse semestrielle", "ComboBox6", "NxPanel101", "Panel10", "Chart30", "Chart31", "Chart32", "Chart33",
+     "Chart34", nullptr, nullptr, nullptr},
+    {"CNAS - Analyse annuelle", "sRadioButton3", "sRadioButton4", "Chart35", "Chart56", "Chart59", "Chart36",
+     "Chart37", "Chart38", "Chart39", "BarSeries12", "NxPanel113", "Panel12",
+     "MOYENNE-FACTURE CNAS  (comparaison annuelle)", nullptr, nullptr, "req120_7_3", "req120_8_3", "cond2",
+     "cond5"}};
+
+const FundPageSpec casnosPage{
+    "NxPageSheet63", "NxPageControl65", '2', 2, " ", false,
+    {"CASNOS - Analyse trimestrielle", "ComboBox4", "NxPanel136", "Panel14", "Chart40", "Chart41", "Chart42",
+     "Chart43", "Chart44", "Series2", nullptr, nullptr},
+    {"CASNOS - Analyse semestrielle", "ComboBox7", "NxPanel153", "Panel16", "Chart45", "Chart46", "Chart47",
+     "Chart48", "Chart49", nullptr, nullptr, nullptr},
+    {"CASNOS - Analyse annuelle", "sRadioButton5", "sRadioButton6", "Chart50", "Chart57", "Chart60", "Chart51",
+     "Chart52", "Chart53", "Chart54", "BarSeries19", "NxPanel165", "Panel18",
+     "MOYENNE-FACTURE CASNOS  (comparaison annuelle)", nullptr, nullptr, "req120_7_4", "req120_8_4", "cond3",
+     "cond6"}};
+
+const FundPageSpec &specOf(Fund fund)
+{
+    switch (fund) {
+    case Fund::Cnas:
+        return cnasPage;
+    case Fund::Casnos:
+        return casnosPage;
+    case Fund::All:
+        break;
+    }
+    return allFundsPage;
+}
+
+// The period kinds: templates, period column, selector items and captions.
+struct PeriodKind
+{
+    const char *totalsTemplate;
+    const char *boxesTemplate;
+    const char *column;
+    std::vector<const char *> items; // the last one is "<Tous>"
+    const char *turnoverCaption;
+    const char *insuredCaption;
+    const char *invoicesCaption;
+    const char *boxesCaption; // %1: the blanks before the parenthesis
+    const char *surchargesCaption;
+    const QString &surchargeMark;
+    // Where of the three years (year before last, last year, this year); the fund pages add the
+    // quoted fund digit after their texts.
+    const char *allFundsTotals[3];
+    const char *allFundsBoxes[3];
+    const char *fundTotals[3];
+    const char *fundBoxes[3];
+};
+
+const PeriodKind quarterKind{
+    "req120_2",
+    "req120_4",
+    "Q",
+    {"Trim 1", "Trim 2", "Trim 3", "Trim 4", "<Tous>"},
+    "Chiffres d'affaires trimestriels (comparaison)",
+    "Nombre d'Assurés (comparaison trimestrielle)",
+    "Nombre de Factures (comparaison trimestrielle)",
+    "Quantités servies%1(comparaison trimestrielle)",
+    "Majorations (comparaison trimestrielle)",
+    charts::amountMark,
+    {"EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-2",
+     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) - 1 ",
+     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)"},
+    {"EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-2",
+     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) - 1 ",
+     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)"},
+    {"EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-2 AND LEFT(CODE_CENTRE_AS,1)=",
+     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) - 1 AND LEFT(CODE_CENTRE_AS,1)=",
+     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) AND LEFT(CODE_CENTRE_AS,1)="},
+    {"EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-2  AND LEFT(CODE_CENTRE_AS,1)=",
+     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-1 AND LEFT(CODE_CENTRE_AS,1)=",
+     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) AND LEFT(CODE_CENTRE_AS,1)="}};
+
+const PeriodKind halfYearKind{
+    "req120_9",
+    "req120_10",
+    "S",
+    {"Semestre 1", "Semestre 2", "<Tous>"},
+    "          Chiffres d'affaires semestrielle (comparaison)",
+    "Nombre d'Assurés (comparaison semestrielle)",
+    "Nombre de Factures (comparaison semstrielle)",
+    "Quantités servies%1(comparaison semestrielle)",
+    "Majorations (comparaison semestrielle)",
+    charts::halfYearSurchargeMark,
+    {"EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-2",
+     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-1",
+     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)"},
+    {"EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) - 2",
+     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-1",
+     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)"},
+    {"EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-2 AND LEFT(CODE_CENTRE_AS,1)=",
+     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-1 AND LEFT(CODE_CENTRE_AS,1)=",
+     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) AND LEFT(CODE_CENTRE_AS,1)="},
+    {"EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) - 2 AND LEFT(CODE_CENTRE_AS,1)=",
+     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-1 AND LEFT(CODE_CENTRE_AS,1)=",
+     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) AND LEFT(CODE_CENTRE_AS,1)="}};
+
+const PeriodKind &kindOf(Period period)
+{
+    return period == Period::Quarter ? quarterKind : halfYearKind;
+}
+
+const QString threeYears = QStringLiteral(
+    "EXTRACT(YEAR FROM DATE_FACT) IN (EXTRACT(YEAR FROM CURRENT_DATE)-2, EXTRACT(YEAR FROM CURRENT_DATE)-1, "
+    "EXTRACT(YEAR FROM CURRENT_DATE))");
+const QString annualFundCondition = QStringLiteral("LEFT(CODE_CENTRE_AS, 1)=");
+
+// A fund digit as an SQL literal: between single quotes, any quote inside doubled.
+QString quoted(char digit)
+{
+    return QLatin1Char('\'') + QString(QLatin1Char(digit)).replace(QStringLiteral("'"), QStringLiteral("''")) +
+           QLatin1Char('\'');
+}
+
+template <class W> W *named(W *widget, const char *name)
+{
+    if (name)
+        widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QVBoxLayout *bareColumn(QWidget *widget)
+{
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+QLabel *heading(const char *text, QWidget *parent)
+{
+    auto *label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(QStringLiteral("heading"));
+    QFont font = label->font();
+    font.setPointSize(11);
+    font.setBold(true);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: rgb(0,60,60); padding: 3px;"));
+    return label;
+}
+
+QToolButton *distributionButton(const char *name, const char *hint, QWidget *parent)
+{
+    auto *button = named(new QToolButton(parent), name);
+    button->setToolTip(QString::fromUtf8(hint));
+    button->setText(QStringLiteral("%"));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(22, 20);
+    return button;
+}
+
+ChartSpec yearSeriesSpec(const char *chart, ChartKind kind, const QString &markPattern, const char *thisYearSeries)
+{
+    const QString name = QLatin1String(chart);
+    return ChartSpec{.objectName = name,
+                     .kind = kind,
+                     .seriesNames = {name + QStringLiteral("YearBeforeLast"), name + QStringLiteral("LastYear"),
+                                     thisYearSeries ? QString::fromLatin1(thisYearSeries)
+                                                    : name + QStringLiteral("ThisYear")},
+                     .seriesColors = {charts::yearBeforeLastGreen, std::nullopt, charts::currentYearOrange},
+                     .markPattern = markPattern,
+                     .legend = true,
+                     .draggable = false};
+}
+
+ChartSpec perYearSpec(const char *chart, ChartKind kind, const QString &markPattern, const char *series = nullptr)
+{
+    const QString name = QLatin1String(chart);
+    return ChartSpec{.objectName = name,
+                     .kind = kind,
+                     .seriesNames = {series ? QString::fromLatin1(series) : name + QStringLiteral("Series")},
+                     .colorPerPoint = true,
+                     .markPattern = markPattern,
+                     .draggable = false,
+                     .marker = charts::MarkerShape::Square,
+                     .lineWidth = 7};
+}
+
+// The right-hand block of a comparison sub-page: two charts above (upper pair), two below.
+QWidget *fourCharts(const char *blockName, const char *upperPairName, std::array<QWidget *, 4> blocks,
+                    QWidget *parent)
+{
+    auto *block = named(new QWidget(parent), blockName);
+    auto *column = bareColumn(block);
+    column->setSpacing(2);
+    for (int row = 0; row < 2; ++row) {
+        auto *pair = new QWidget(block);
+        if (row == 0)
+            pair->setObjectName(QLatin1String(upperPairName));
+        auto *layout = new QHBoxLayout(pair);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        layout->addWidget(blocks.at(std::size_t(2 * row)));
+        layout->addWidget(blocks.at(std::size_t(2 * row + 1)));
+        column->addWidget(pair, row);
+    }
+    return block;
+}
+
+QWidget *captioned(const QString &caption, ChartView *chart)
+{
+    return charts::chartBlock(new CaptionBar(caption), chart);
+}
+
+// The server's rows of one statement, in the order the page shows them.
+struct PeriodRow
+{
+    QString period;
+    double turnover = 0;
+    qint64 insured = 0;
+    qint64 invoices = 0;
+    double surcharges = 0;
+    qint64 boxes = 0;
+};
+
+void sortByPeriod(std::vector<PeriodRow> &rows)
+{
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const PeriodRow &a, const PeriodRow &b) { return a.period.toInt() < b.period.toInt(); });
+}
+
+struct YearRow
+{
+    QString year;
+    double turnover = 0;
+    qint64 insured = 0;
+    qint64 invoices = 0;
+    double surcharges = 0;
+};
+
+} // namespace
+
+FundPage::FundPage(Fund fund, Connection *connection, QWidget *parent)
+    : QWidget(parent), m_spec(specOf(fund)), m_fund(fund), m_connection(connection)
+{
+    setObjectName(QLatin1String(m_spec.sheet));
+    m_subPages = named(new QTabWidget(this), m_spec.subPageControl);
+    m_subPages->setStyleSheet(QStringLiteral("QTabBar::tab { width: 100px; }"));
+    m_subPages->addTab(buildPeriodSubPage(Period::Quarter), QStringLiteral("Trimestriel"));
+    m_subPages->addTab(buildPeriodSubPage(Period::HalfYear), QStringLiteral("Semestriel"));
+    m_subPages->addTab(buildAnnualSubPage(), QStringLiteral("Annuel"));
+    m_subPages->setCurrentIndex(m_spec.startSubPage);
+
+    auto *list = named(new QToolButton(m_subPages), "tabListButton");
+    list->setArrowType(Qt::DownArrow);
+    list->setAutoRaise(true);
+    list->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(list);
+    for (int i = 0; i < m_subPages->count(); ++i)
+        menu->addAction(m_subPages->tabText(i), m_subPages, [this, i] { m_subPages->setCurrentIndex(i); });
+    list->setMenu(menu);
+    m_subPages->setCornerWidget(list, Qt::TopRightCorner);
+    bareColumn(this)->addWidget(m_subPages);
+}
+
+FundPage::~FundPage() = default;
+
+QWidget *FundPage::buildPeriodSubPage(Period period)
+{
+    const PeriodKind &kind = kindOf(period);
+    const PeriodNames &names = period == Period::Quarter ? m_spec.quarter : m_spec.halfYear;
+    PeriodCharts &charts = m_periods.at(std::size_t(period));
+
+    auto *sheet = new QWidget;
+    sheet->setObjectName(period == Period::Quarter ? QStringLiteral("quarterPage") : QStringLiteral("halfYearPage"));
+    auto *column = bareColumn(sheet);
+    column->addWidget(heading(names.heading, sheet));
+
+    charts.selector = named(new QComboBox, names.selector);
+    for (const char *item : kind.items)
+        charts.selector->addItem(QString::fromUtf8(item));
+    charts.selector->setCurrentIndex(0);
+    connect(charts.selector, &QComboBox::activated, this, guardedSlot([this, period] { refreshPeriod(period); }));
+
+    charts.turnover = new ChartView(yearSeriesSpec(names.turnover, ChartKind::VerticalBars, charts::amountMark,
+                                                   names.thisYearTurnoverSeries));
+    charts.insured = new ChartView(yearSeriesSpec(names.insured, ChartKind::HorizontalBars, charts::wholeNumberMark, nullptr));
+    charts.invoices =
+        new ChartView(yearSeriesSpec(names.invoices, ChartKind::HorizontalBars, charts::wholeNumberMark, nullptr));
+    charts.boxes = new ChartView(yearSeriesSpec(names.boxes, ChartKind::HorizontalBars, charts::wholeNumberMark, nullptr));
+    charts.surcharges = new ChartView(yearSeriesSpec(names.surcharges, ChartKind::HorizontalBars, kind.surchargeMark, nullptr));
+    if (names.thisYearTurnoverSeries)
+        connect(charts.turnover, &ChartView::pointClicked, this, guarded([this, turnover = charts.turnover](int series, int index) {
+                    if (series == 2)
+                        showPointValue(index, turnover->point(series, index).value);
+                }));
+
+    auto *turnoverBar = new CaptionBar(QString::fromUtf8(kind.turnoverCaption));
+    turnoverBar->addLeading(charts.selector);
+    if (names.distributionButton) {
+        QToolButton *button = distributionButton(names.distributionButton, names.distributionHint, turnoverBar);
+        turnoverBar->addTrailing(button);
+        const DistributionKind asked = period == Period::Quarter ? DistributionKind::Quarter : DistributionKind::HalfYear;
+        connect(button, &QToolButton::clicked, this, [this, asked] { Q_EMIT distributionRequested(asked); });
+    }
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+    QWidget *left = charts::chartBlock(turnoverBar, charts.turnover, sheet);
+    left->setFixedWidth(540);
+    row->addWidget(left);
+    row->addWidget(fourCharts(names.block, names.upperPair,
+                              {captioned(QString::fromUtf8(kind.insuredCaption), charts.insured),
+                               captioned(QString::fromUtf8(kind.invoicesCaption), charts.invoices),
+                               captioned(QString::fromUtf8(kind.boxesCaption).arg(QLatin1String(m_spec.boxesCaptionGap)),
+                                         charts.boxes),
+                               captioned(QString::fromUtf8(kind.surchargesCaption), charts.surcharges)},
+                              sheet),
+                   1);
+    column->addLayout(row, 1);
+    return sheet;
+}
+
+QWidget *FundPage::buildAnnualSubPage()
+{
+    const AnnualNames &names = m_spec.annual;
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("annualPage"));
+    auto *column = bareColumn(sheet);
+
+    auto *band = new QHBoxLayout;
+    band->setContentsMargins(0, 0, 4, 0);
+    band->addWidget(heading(names.heading, sheet));
+    band->addSpacing(24);
+    m_wholeYear = named(new QRadioButton(QStringLiteral("Toute l'année (365 jours)"), sheet), names.wholeYearOption);
+    m_yearToDate = named(new QRadioButton(QStringLiteral("du 1er Janv"), sheet), names.yearToDateOption);
+    m_wholeYear->setChecked(true);
+    for (QRadioButton *option : {m_wholeYear, m_yearToDate}) {
+        connect(option, &QRadioButton::clicked, this, guardedSlot([this] { refreshAnnual(); }));
+        band->addWidget(option);
+    }
+    band->addStretch(1);
+    column->addLayout(band);
+
+    m_annual.turnover = new ChartView(perYearSpec(names.turnover, ChartKind::VerticalBars, charts::amountMark,
+                                                  names.turnoverSeries));
+    m_annual.turnover->setMarkTextHandler(
+        [this](int, int index, const QString &prepared) { return annualTurnoverMarkText(index, prepared); });
+    m_annual.averagePerDay = new ChartView(perYearSpec(names.averagePerDay, ChartKind::Line, charts::averageMark));
+    m_annual.averageInvoice = new ChartView(perYearSpec(names.averageInvoice, ChartKind::Line, charts::averageMark));
+    m_annual.insured = new ChartView(perYearSpec(names.insured, ChartKind::HorizontalBars, charts::wholeNumberMark));
+    m_annual.invoices = new ChartView(perYearSpec(names.invoices, ChartKind::HorizontalBars, charts::wholeNumberMark));
+    m_annual.boxes = new ChartView(perYearSpec(names.boxes, ChartKind::HorizontalBars, charts::wholeNumberMark));
+    m_annual.surcharges = new ChartView(perYearSpec(names.surcharges, ChartKind::HorizontalBars, charts::amountMark));
+
+    auto *turnoverBar = new CaptionBar(QStringLiteral("Chiffres d'affaires annuelles (comparaison)"));
+    if (names.distributionButton) {
+        QToolButton *button = distributionButton(names.distributionButton, names.distributionHint, turnoverBar);
+        turnoverBar->addTrailing(button);
+        connect(button, &QToolButton::clicked, this, [this] { Q_EMIT distributionRequested(DistributionKind::Funds); });
+    }
+    auto *inner = new QTabWidget(sheet);
+    inner->setObjectName(QStringLiteral("annualInnerPages"));
+    inner->setTabPosition(QTabWidget::South);
+    inner->addTab(charts::chartBlock(turnoverBar, m_annual.turnover), QStringLiteral("C.A"));
+    inner->addTab(captioned(QStringLiteral("Chiffres d'affaires moyen par Jour (comparaison annuelle)"),
+                            m_annual.averagePerDay),
+                  QStringLiteral("C.A / jour"));
+    inner->addTab(captioned(QString::fromUtf8(names.averageInvoiceCaption), m_annual.averageInvoice),
+                  QStringLiteral("Moyenne-Facture"));
+    inner->setCurrentIndex(0);
+    inner->setFixedWidth(540);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+    row->addWidget(inner);
+    row->addWidget(fourCharts(names.block, names.upperPair,
+                              {captioned(QStringLiteral("Nombre d'Assurés (comparaison annuelle)"), m_annual.insured),
+                               captioned(QStringLiteral("Nombre de Factures (comparaison annuelle)"), m_annual.invoices),
+                               captioned(QStringLiteral("Quantités servies (comparaison annuelle)"), m_annual.boxes),
+                               captioned(QStringLiteral("Majorations (comparaison annuelle)"), m_annual.surcharges)},
+                              sheet),
+                   1);
+    column->addLayout(row, 1);
+    return sheet;
+}
+
+QComboBox *FundPage::periodSelector(Period period) const
+{
+    return m_periods.at(std::size_t(period)).selector;
+}
+
+void FundPage::preselectPeriods(int month)
+{
+    const int quarter = (month - 1) / 3;
+    const int half = month <= 6 ? 0 : 1;
+    const QSignalBlocker quietQuarter(periodSelector(Period::Quarter));
+    const QSignalBlocker quietHalf(periodSelector(Period::HalfYear));
+    periodSelector(Period::Quarter)->setCurrentIndex(quarter);
+    periodSelector(Period::HalfYear)->setCurrentIndex(half);
+}
+
+void FundPage::setYearToDateCaption(const QString &caption)
+{
+    m_yearToDate->setText(caption);
+}
+
+void FundPage::refreshPeriod(Period period)
+{
+    const PeriodKind &kind = kindOf(period);
+    const PeriodCharts &charts = m_periods.at(std::size_t(period));
+    Query query(requireConnection(m_connection));
+    const bool allFunds = m_spec.fundDigit == 0;
+    const auto where = [&](const char *allFundsText, const char *fundText) {
+        return allFunds ? QLatin1String(allFundsText) : QLatin1String(fundText) + quoted(m_spec.fundDigit);
+    };
+    const QString column = QLatin1String(kind.column);
+    const int thisYear = clock::today().year();
+
+    query.loadTemplate(QLatin1String(kind.totalsTemplate));
+    query.setFiltered(false);
+    const int index = charts.selector->currentIndex();
+    const bool everyPeriod = index < 0 || index >= int(kind.items.size()) - 1;
+    if (!everyPeriod)
+        query.setFilter(QStringLiteral("%1=%2").arg(column).arg(index + 1));
+    query.setFiltered(!everyPeriod);
+
+    for (int series = 0; series < 3; ++series) {
+        query.setMacro(QStringLiteral("Where"), where(kind.allFundsTotals[series], kind.fundTotals[series]));
+        query.open();
+        std::vector<PeriodRow> rows;
+        for (query.first(); !query.eof(); query.next())
+            rows.push_back(PeriodRow{.period = query.fieldText(column),
+                                     .turnover = query.fieldFloat(QStringLiteral("MT_GLOBAL")),
+                                     .insured = query.fieldInt(QStringLiteral("NB_ASS")),
+                                     .invoices = query.fieldInt(QStringLiteral("NB_FACT")),
+                                     .surcharges = query.fieldFloat(QStringLiteral("MT_MAJ"))});
+        sortByPeriod(rows);
+        for (ChartView *chart : {charts.turnover, charts.insured, charts.invoices, charts.surcharges})
+            chart->clearSeries(series);
+        for (const PeriodRow &row : rows) {
+            charts.turnover->appendPoint(series, row.turnover, row.period);
+            charts.insured->appendPoint(series, double(row.insured), row.period);
+            charts.invoices->appendPoint(series, double(row.invoices), row.period);
+            charts.surcharges->appendPoint(series, row.surcharges, row.period);
+        }
+        for (ChartView *chart : {charts.turnover, charts.insured, charts.invoices, charts.surcharges})
+            chart->setSeriesTitle(series, QString::number(thisYear - 2 + series));
+    }
+
+    query.loadTemplate(QLatin1String(kind.boxesTemplate));
+    for (int series = 0; series < 3; ++series) {
+        query.setMacro(QStringLiteral("Where"), where(kind.allFundsBoxes[series], kind.fundBoxes[series]));
+        query.open();
+        std::vector<PeriodRow> rows;
+        for (query.first(); !query.eof(); query.next())
+            rows.push_back(
+                PeriodRow{.period = query.fieldText(column), .boxes = query.fieldInt(QStringLiteral("QUANT"))});
+        sortByPeriod(rows);
+        charts.boxes->clearSeries(series);
+        for (const PeriodRow &row : rows)
+            charts.boxes->appendPoint(series, double(row.boxes), row.period);
+        charts.boxes->setSeriesTitle(series, QString::number(thisYear - 2 + series));
+    }
+}
+
+void FundPage::refreshAnnual()
+{
+    const AnnualNames &names = m_spec.annual;
+    Connection &connection = requireConnection(m_connection);
+    const ConnectionCloser closer(connection);
+    Query query(connection);
+    const bool wholeYear = m_wholeYear->isChecked();
+    const bool allFunds = m_spec.fundDigit == 0;
+    const QString fundCondition = allFunds ? QString() : annualFundCondition + quoted(m_spec.fundDigit);
+    const QString totalsWhere = allFunds ? threeYears : threeYears + QStringLiteral(" AND ") + fundCondition;
+    const auto byYear = [](auto &rows) {
+        std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.year < b.year; });
+    };
+
+    // Totals
+    if (wholeYear) {
+        query.loadTemplate(QStringLiteral("req120_7"));
+        query.setMacro(QStringLiteral("Where"), totalsWhere);
+    } else {
+        query.loadTemplate(QLatin1String(names.yearToDateTotals));
+    }
+    query.open();
+    std::vector<YearRow> totals;
+    for (query.first(); !query.eof(); query.next())
+        totals.push_back(YearRow{.year = query.fieldText(QStringLiteral("Y")),
+                                 .turnover = query.fieldFloat(QStringLiteral("MT_GLOBAL")),
+                                 .insured = query.fieldInt(QStringLiteral("NB_ASS")),
+                                 .invoices = query.fieldInt(QStringLiteral("NB_FACT")),
+                                 .surcharges = query.fieldFloat(QStringLiteral("MT_MAJ"))});
+    byYear(totals);
+    const auto drawTotalsTurnover = [&](bool orange) {
+        m_annual.turnover->clearSeries(0);
+        for (const YearRow &row : totals)
+            m_annual.turnover->appendPoint(0, row.turnover, row.year,
+                                           orange ? std::optional<QColor>(charts::currentYearOrange) : std::nullopt);
+    };
+    const bool fullHistory = totals.size() >= 3;
+    if (!m_spec.turnoverFromTotalsOnlyWhenShort)
+        drawTotalsTurnover(false);
+    else if (!fullHistory)
+        drawTotalsTurnover(true);
+    for (ChartView *chart : {m_annual.insured, m_annual.invoices, m_annual.surcharges})
+        chart->clearSeries(0);
+    for (const YearRow &row : totals) {
+        m_annual.insured->appendPoint(0, double(row.insured), row.year);
+        m_annual.invoices->appendPoint(0, double(row.invoices), row.year);
+        m_annual.surcharges->appendPoint(0, row.surcharges, row.year);
+    }
+
+    // Boxes
+    if (wholeYear) {
+        query.loadTemplate(QStringLiteral("req120_8"));
+        query.setMacro(QStringLiteral("Where"), totalsWhere);
+    } else {
+        query.loadTemplate(QLatin1String(names.yearToDateBoxes));
+    }
+    query.open();
+    std::vector<std::pair<QString, qint64>> boxes;
+    for (query.first(); !query.eof(); query.next())
+        boxes.emplace_back(query.fieldText(QStringLiteral("Y")), query.fieldInt(QStringLiteral("QUANT")));
+    std::stable_sort(boxes.begin(), boxes.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    m_annual.boxes->clearSeries(0);
+    for (const auto &[year, quantity] : boxes)
+        m_annual.boxes->appendPoint(0, double(quantity), year);
+
+    // Comparison with the year before: turnover, average per day, growth rates
+    query.loadTemplate(QStringLiteral("req122"));
+    query.setMacro(QStringLiteral("Where"), wholeYear ? fundCondition : loadResourceText(QLatin1String(names.yearToDateComparison)));
+    query.setMacro(QStringLiteral("D"), wholeYear ? 365 : clock::today().dayOfYear());
+    query.open();
+    struct ComparisonRow
+    {
+        QString year;
+        double turnover;
+        double perDay;
+        std::optional<float> rate;
+    };
+    std::vector<ComparisonRow> comparison;
+    for (query.first(); !query.eof() && comparison.size() < 3; query.next()) {
+        const bool noRate = query.fieldIsNull(QStringLiteral("TAUX1"));
+        comparison.push_back(ComparisonRow{query.fieldText(QStringLiteral("Y")),
+                                           query.fieldFloat(QStringLiteral("CA_ANNEE")),
+                                           query.fieldFloat(QStringLiteral("CA_JOUR")),
+                                           noRate ? std::nullopt
+                                                  : std::optional<float>(float(query.fieldFloat(QStringLiteral("TAUX1"))))});
+    }
+    if (comparison.size() == 3) {
+        m_annual.turnover->clearSeries(0);
+        for (const ComparisonRow &row : comparison)
+            m_annual.turnover->appendPoint(0, row.turnover, row.year);
+    } else if (m_spec.turnoverFromTotalsOnlyWhenShort && fullHistory) {
+        // Three years of totals but a shorter comparison: the totals, not the previous run's bars.
+        drawTotalsTurnover(true);
+    }
+    m_annual.averagePerDay->clearSeries(0);
+    for (const ComparisonRow &row : comparison)
+        m_annual.averagePerDay->appendPoint(0, row.perDay, row.year);
+    // Each bar shows the rate of its own year; a year the comparison does not give has none.
+    for (int bar = 0; bar < 3; ++bar) {
+        m_rates.at(std::size_t(bar)).reset();
+        if (bar >= m_annual.turnover->pointCount(0))
+            continue;
+        const QString year = m_annual.turnover->point(0, bar).label;
+        for (const ComparisonRow &row : comparison)
+            if (row.year == year)
+                m_rates.at(std::size_t(bar)) = row.rate;
+    }
+    m_annual.turnover->viewport()->update();
+
+    // Average invoice
+    query.loadTemplate(QStringLiteral("req126"));
+    query.setMacro(QStringLiteral("Where"),
+                   wholeYear ? totalsWhere : loadResourceText(QLatin1String(names.yearToDateAverage)));
+    query.open();
+    m_annual.averageInvoice->clearSeries(0);
+    for (query.first(); !query.eof(); query.next())
+        m_annual.averageInvoice->appendPoint(0, query.fieldFloat(QStringLiteral("M_FACT")),
+                                             query.fieldText(QStringLiteral("Y")));
+}
+
+QString FundPage::annualTurnoverMarkText(int index, const QString &prepared) const
+{
+    if (index < 0 || index >= int(m_rates.size()))
+        return prepared;
+    return charts::withGrowthRate(prepared, m_rates.at(std::size_t(index)));
+}
+
+void FundPage::showPointValue(int index, double value)
+{
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    prompter().message(MessageKind::Information, appTitle(), QStringLiteral("ValueIndex is: ") + QString::number(index));
+    prompter().message(MessageKind::Information, appTitle(),
+                       QStringLiteral("Point's Y value is: ") + locale.toString(value, 'g', 15));
+}
+
+QString yearToDateCaption(const QDate &today)
+{
+    return QStringLiteral("du \"01 Janvier\" au \"") + formats::formatDate(QStringLiteral("dd mmmm"), today) +
+           QStringLiteral("\" de chaque année (") + QString::number(today.dayOfYear()) + QStringLiteral(" jours)");
+}
+
+} // namespace ordilux

@@ -1,0 +1,119 @@
+#pragma once
+// One comparison page of the main window: "CNAS & CASNOS" (every invoice), "CNAS" or "CASNOS"
+// (the insured person's centre code beginning with '1' or '2'). Its sub-page control holds the
+// "Trimestriel", "Semestriel" and "Annuel" sub-pages. The same class serves the three pages,
+// driven by one table row per page (fund digit, headings, object names).
+#include <QWidget>
+#include <array>
+#include <optional>
+
+class QComboBox;
+class QRadioButton;
+class QTabWidget;
+class QToolButton;
+
+namespace ordilux {
+
+class Connection;
+
+namespace charts {
+class ChartView;
+}
+
+enum class Fund
+{
+    All,
+    Cnas,
+    Casnos
+};
+
+enum class Period
+{
+    Quarter,
+    HalfYear
+};
+
+// What the distribution buttons of the all-funds page ask for.
+enum class DistributionKind
+{
+    Quarter,
+    HalfYear,
+    Funds
+};
+
+struct FundPageSpec; // fund_page.cpp
+
+class FundPage : public QWidget
+{
+    Q_OBJECT
+public:
+    // `connection` is the working connection the page's operations run on (not owned).
+    FundPage(Fund fund, Connection *connection, QWidget *parent = nullptr);
+    ~FundPage() override;
+
+    Fund fund() const { return m_fund; }
+    QTabWidget *subPages() const { return m_subPages; }
+    QComboBox *periodSelector(Period period) const;
+    QRadioButton *wholeYearOption() const { return m_wholeYear; }
+    QRadioButton *yearToDateOption() const { return m_yearToDate; }
+
+    // The period of the month in both selectors, without running their change handlers.
+    void preselectPeriods(int month);
+    // The change handler of a period selector (ComboBox2Change ... ComboBox7Change): the
+    // chosen period in this year and the two before it; leaves the working connection open.
+    void refreshPeriod(Period period);
+    // The annual operation (sRadioButton2Click, sRadioButton4Click, sRadioButton6Click): the
+    // three years whole or each cut at today's day and month; closes the working connection.
+    void refreshAnnual();
+    void setYearToDateCaption(const QString &caption);
+
+    // The growth rates the turnover bars of the annual sub-page show, bar by bar.
+    std::optional<float> rate(int bar) const { return m_rates.at(std::size_t(bar)); }
+    // The annual turnover chart's mark text handler (HorizBarSeries15GetMarkText,
+    // BarSeries12GetMarkText, BarSeries19GetMarkText).
+    QString annualTurnoverMarkText(int index, const QString &prepared) const;
+
+Q_SIGNALS:
+    void distributionRequested(DistributionKind kind);
+
+private:
+    struct PeriodCharts
+    {
+        QComboBox *selector = nullptr;
+        charts::ChartView *turnover = nullptr;
+        charts::ChartView *insured = nullptr;
+        charts::ChartView *invoices = nullptr;
+        charts::ChartView *boxes = nullptr;
+        charts::ChartView *surcharges = nullptr;
+    };
+    struct AnnualCharts
+    {
+        charts::ChartView *turnover = nullptr;
+        charts::ChartView *averagePerDay = nullptr;
+        charts::ChartView *averageInvoice = nullptr;
+        charts::ChartView *insured = nullptr;
+        charts::ChartView *invoices = nullptr;
+        charts::ChartView *boxes = nullptr;
+        charts::ChartView *surcharges = nullptr;
+    };
+
+    QWidget *buildPeriodSubPage(Period period);
+    QWidget *buildAnnualSubPage();
+    void showPointValue(int index, double value);
+
+    const FundPageSpec &m_spec;
+    Fund m_fund;
+    Connection *m_connection = nullptr;
+    QTabWidget *m_subPages = nullptr;
+    std::array<PeriodCharts, 2> m_periods{};
+    AnnualCharts m_annual{};
+    QRadioButton *m_wholeYear = nullptr;
+    QRadioButton *m_yearToDate = nullptr;
+    std::array<std::optional<float>, 3> m_rates{0.0f, 0.0f, 0.0f};
+};
+
+// The caption of the year-to-date options: du "01 Janvier" au "13 décembre" de chaque année
+// (347 jours), with the regional month name.
+QString yearToDateCaption(const QDate &today);
+
+} // namespace ordilux
