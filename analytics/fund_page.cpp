@@ -351,7 +351,8 @@ FundPage::FundPage(Fund fund, Connection *connection, QWidget *parent)
 {
     setObjectName(QLatin1String(m_spec.sheet));
     m_subPages = named(new QTabWidget(this), m_spec.subPageControl);
-    m_subPages->setStyleSheet(QStringLiteral("QTabBar::tab { width: 100px; }"));
+    m_subPages->setStyleSheet(QStringLiteral("QTabWidget#%1 > QTabBar::tab { width: 100px; }")
+                                  .arg(QLatin1String(m_spec.subPageControl)));
     m_subPages->addTab(buildPeriodSubPage(Period::Quarter), QStringLiteral("Trimestriel"));
     m_subPages->addTab(buildPeriodSubPage(Period::HalfYear), QStringLiteral("Semestriel"));
     m_subPages->addTab(buildAnnualSubPage(), QStringLiteral("Annuel"));
@@ -476,6 +477,7 @@ QWidget *FundPage::buildAnnualSubPage()
                   QStringLiteral("Moyenne-Facture"));
     inner->setCurrentIndex(0);
     inner->setFixedWidth(540);
+    m_annualInnerPages = inner;
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(2, 2, 2, 2);

@@ -56,6 +56,8 @@ public:
     QComboBox *periodSelector(Period period) const;
     QRadioButton *wholeYearOption() const { return m_wholeYear; }
     QRadioButton *yearToDateOption() const { return m_yearToDate; }
+    // The annual sub-page's turnover, average-per-day and average-invoice pages.
+    QTabWidget *annualInnerPages() const { return m_annualInnerPages; }
 
     // The period of the month in both selectors, without running their change handlers.
     void preselectPeriods(int month);
@@ -107,6 +109,7 @@ private:
     QTabWidget *m_subPages = nullptr;
     std::array<PeriodCharts, 2> m_periods{};
     AnnualCharts m_annual{};
+    QTabWidget *m_annualInnerPages = nullptr;
     QRadioButton *m_wholeYear = nullptr;
     QRadioButton *m_yearToDate = nullptr;
     std::array<std::optional<float>, 3> m_rates{0.0f, 0.0f, 0.0f};

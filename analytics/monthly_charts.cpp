@@ -216,10 +216,14 @@ void MonthlyCharts::fillOverviewSecondHalf(Query &query)
     query.loadTemplate(QStringLiteral("req120_6"));
     query.setMacro(QStringLiteral("Where"), lastTwoYears);
     query.open();
+    // The page the user left is kept; the very first fill shows the latest months.
+    const bool firstFill = m_boxes->pointCount(0) == 0 && m_boxes->firstVisible() == 0;
     m_boxes->clearSeries(0);
     for (query.first(); !query.eof(); query.next())
         m_boxes->appendPoint(0, double(query.fieldInt(QStringLiteral("QUANT"))),
                              query.fieldText(QStringLiteral("M")));
+    if (firstFill)
+        m_boxes->showLastPage();
 }
 
 void MonthlyCharts::selectMonth(int month)

@@ -429,8 +429,8 @@ void ChartView::drawForeground(QPainter *painter, const QRectF &rect)
             if (m_spec.kind == ChartKind::Line) {
                 painter->setPen(QPen(pointColor(s, position).darker(150), 1));
                 painter->setBrush(pointColor(s, position));
-                const QRectF marker(anchor.x() - markerRadius, anchor.y() - markerRadius, 2 * markerRadius,
-                                    2 * markerRadius);
+                const double radius = std::max<double>(markerRadius, m_spec.lineWidth / 2.0 + 3);
+                const QRectF marker(anchor.x() - radius, anchor.y() - radius, 2 * radius, 2 * radius);
                 if (m_spec.marker == MarkerShape::Square)
                     painter->drawRect(marker);
                 else
@@ -447,7 +447,8 @@ void ChartView::drawForeground(QPainter *painter, const QRectF &rect)
             if (m_spec.kind == ChartKind::HorizontalBars)
                 box = QRectF(QPointF(anchor.x() + 4, anchor.y() - size.height() / 2), size);
             else {
-                const double gap = m_spec.kind == ChartKind::Line ? markerRadius + 3 : 3;
+                const double gap =
+                    m_spec.kind == ChartKind::Line ? std::max<double>(markerRadius, m_spec.lineWidth / 2.0 + 3) + 3 : 3;
                 box = QRectF(QPointF(anchor.x() - size.width() / 2, anchor.y() - gap - size.height()), size);
             }
             // Kept inside the chart, so that a mark at the edge stays readable.
