@@ -134,7 +134,7 @@ QWidget *MonthlyCharts::buildOverview()
     column->addWidget(block("NxPanel138", "NxPanel7", "C.A mensuels", m_turnover, m_turnoverBar));
     column->addWidget(block("NxPanel6", "NxPanel134", "Nombre mensuel d'Assurés", m_insured, m_insuredBar));
     column->addWidget(block("NxPanel137", "NxPanel139", "Nombre mensuel de Factures", m_invoices, m_invoicesBar));
-    column->addWidget(block("boxesBlock", "NxPanel17", "Quantités mensuelles de boîtes", m_boxes, m_boxesBar), 1);
+    column->addWidget(block("boxesPanel", "NxPanel17", "Quantités mensuelles de boîtes", m_boxes, m_boxesBar), 1);
     return sheet;
 }
 

@@ -1,6 +1,8 @@
 #include "analytics/refresh_run.h"
 
 #include "analytics/day_and_batch_tiles.h"
+#include "analytics/fund_page.h"
+#include "analytics/monthly_charts.h"
 #include "core/clock.h"
 #include "core/formats.h"
 #include "data/connection.h"
@@ -84,20 +86,46 @@ void fillDayTiles(DayAndBatchTiles &tiles, Query &query)
 
 } // namespace
 
-void runRefresh(DayAndBatchTiles &tiles, Connection &connection,
+void runRefresh(const RefreshTargets &targets, Connection &connection,
                 const std::function<void(const QString &)> &setStatus2)
 {
     QElapsedTimer elapsed;
     elapsed.start();
     {
         RunCleanUp cleanUp(connection);
-        fillDateCaptions(tiles);
+        fillDateCaptions(targets.tiles);
         Query query(connection);
-        fillBatchTiles(tiles, query);
-        fillDayTiles(tiles, query);
+        fillBatchTiles(targets.tiles, query);
+        fillDayTiles(targets.tiles, query);
+        if (MonthlyCharts *monthly = targets.monthly) {
+            monthly->fillOverviewFirstHalf(query);
+            // The comparison closes the connection at its end; the run's query opens it again.
+            monthly->selectMonth(clock::today().month());
+            monthly->compareMonth();
+            monthly->fillOverviewSecondHalf(query);
+        }
     }
+
+    const int month = clock::today().month();
+    for (FundPage *page : targets.fundPages)
+        if (page)
+            page->preselectPeriods(month);
+    for (Period period : {Period::Quarter, Period::HalfYear})
+        for (FundPage *page : targets.fundPages)
+            if (page)
+                page->refreshPeriod(period);
+    for (FundPage *page : targets.fundPages)
+        if (page)
+            page->refreshAnnual();
+
     // Reached only when every statement succeeded: a failed run leaves the previous duration.
     setStatus2(durationText(elapsed.elapsed()));
+}
+
+void runRefresh(DayAndBatchTiles &tiles, Connection &connection,
+                const std::function<void(const QString &)> &setStatus2)
+{
+    runRefresh(RefreshTargets{tiles}, connection, setStatus2);
 }
 
 QString durationText(qint64 elapsedMs)

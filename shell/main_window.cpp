@@ -1,6 +1,8 @@
 #include "shell/main_window.h"
 
 #include "analytics/day_and_batch_tiles.h"
+#include "analytics/fund_page.h"
+#include "analytics/monthly_charts.h"
 #include "analytics/refresh_run.h"
 #include "core/clock.h"
 #include "core/desktop_services.h"
@@ -64,21 +66,6 @@ QVBoxLayout *bareColumn(QWidget *widget)
     return layout;
 }
 
-// A panel whose content comes with a later change: it says so instead of showing figures.
-QWidget *pendingPanel(const char *name, const QString &caption, QWidget *parent = nullptr)
-{
-    auto *panel = named(new QFrame(parent), name);
-    panel->setFrameShape(QFrame::StyledPanel);
-    auto *layout = new QVBoxLayout(panel);
-    if (!caption.isEmpty()) {
-        auto *label = new QLabel(caption, panel);
-        label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(QStringLiteral("color: gray;"));
-        layout->addWidget(label);
-    }
-    return panel;
-}
-
 // An icon-only tab; without its icon (a build fault, already reported) the tab keeps a short
 // caption so that it stays usable.
 void setIconTab(QTabWidget *tabs, int index, const QString &iconName, const QString &fallback)
@@ -124,51 +111,6 @@ struct ComparisonNames
     const char *block;
     const char *upperPair;
 };
-
-QWidget *comparisonSubPage(const char *sheetName, ComparisonNames names)
-{
-    auto *sheet = named(new QWidget, sheetName);
-    auto *row = new QHBoxLayout(sheet);
-    row->setContentsMargins(2, 2, 2, 2);
-    auto *turnover = pendingPanel("", QStringLiteral("Chiffre d'affaires : à venir"), sheet);
-    turnover->setFixedWidth(540);
-    row->addWidget(turnover);
-
-    auto *block = named(new QWidget(sheet), names.block);
-    auto *column = bareColumn(block);
-    column->setSpacing(2);
-    column->addWidget(pendingPanel(names.upperPair, QStringLiteral("Assurés et factures : à venir"), block));
-    column->addWidget(pendingPanel("", QStringLiteral("Boîtes et majorations : à venir"), block), 1);
-    row->addWidget(block, 1);
-    return sheet;
-}
-
-// Pages 1 to 3: "Trimestriel", "Semestriel", "Annuel" tabs of 100 pixels, with a button that
-// lists them.
-QWidget *comparisonPage(const char *sheetName, const char *controlName, std::array<ComparisonNames, 3> names,
-                        int startIndex)
-{
-    auto *sheet = named(new QWidget, sheetName);
-    auto *tabs = named(new QTabWidget(sheet), controlName);
-    tabs->setStyleSheet(QStringLiteral("QTabBar::tab { width: 100px; }"));
-    tabs->addTab(comparisonSubPage("quarterPage", names[0]), QStringLiteral("Trimestriel"));
-    tabs->addTab(comparisonSubPage("halfYearPage", names[1]), QStringLiteral("Semestriel"));
-    tabs->addTab(comparisonSubPage("annualPage", names[2]), QStringLiteral("Annuel"));
-    tabs->setCurrentIndex(startIndex);
-
-    auto *list = named(new QToolButton(tabs), "tabListButton");
-    list->setArrowType(Qt::DownArrow);
-    list->setAutoRaise(true);
-    list->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(list);
-    for (int i = 0; i < tabs->count(); ++i)
-        menu->addAction(tabs->tabText(i), tabs, [tabs, i] { tabs->setCurrentIndex(i); });
-    list->setMenu(menu);
-    tabs->setCornerWidget(list, Qt::TopRightCorner);
-
-    bareColumn(sheet)->addWidget(tabs);
-    return sheet;
-}
 
 QWidget *hostPage(const char *sheetName, const char *hostName)
 {
@@ -239,6 +181,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         const Connection &connection = module->workingConnection;
         m_connectionStatus->setText(
             QStringLiteral("VAELO : \"%1\" sur \"%2\"").arg(connection.database(), connection.server()));
+        for (FundPage *page : m_fundPages)
+            page->setYearToDateCaption(yearToDateCaption(clock::today()));
     }
 }
 
@@ -389,36 +333,23 @@ void MainWindow::buildPages(QWidget *parent)
     monthlyRow->setSpacing(2);
     m_dayAndBatchTiles = new DayAndBatchTiles(monthly);
     monthlyRow->addWidget(m_dayAndBatchTiles);
-    auto *chartArea = named(new QWidget(monthly), "NxPanel133");
-    auto *monthlyTabs = named(new QTabWidget(chartArea), "NxPageControl62");
-    monthlyTabs->setTabPosition(QTabWidget::South);
-    bareColumn(chartArea)->addWidget(monthlyTabs);
-    monthlyRow->addWidget(chartArea, 1);
-
-    auto *overview = named(new QWidget, "NxPageSheet64");
-    auto *overviewColumn = bareColumn(overview);
-    overviewColumn->addWidget(pendingPanel("NxPanel138", QStringLiteral("C.A mensuels : à venir"), overview));
-    overviewColumn->addWidget(
-        pendingPanel("NxPanel6", QStringLiteral("Nombre mensuel d'Assurés : à venir"), overview));
-    overviewColumn->addWidget(
-        pendingPanel("NxPanel137", QStringLiteral("Nombre mensuel de Factures : à venir"), overview));
-    overviewColumn->addWidget(
-        pendingPanel("boxesPanel", QStringLiteral("Quantités mensuelles de boîtes : à venir"), overview), 1);
-    auto *comparison = named(new QWidget, "NxPageSheet67");
-    bareColumn(comparison)
-        ->addWidget(pendingPanel("", QStringLiteral("Graphiques mensuels : à venir"), comparison));
-    auto *others = named(new QWidget, "NxPageSheet65");
-    auto *othersColumn = bareColumn(others);
-    othersColumn->addWidget(
-        pendingPanel("NxPanel19", QStringLiteral("Assurés et factures : à venir"), others));
-    othersColumn->addWidget(pendingPanel("", QStringLiteral("Majorations et boîtes : à venir"), others), 1);
-    monthlyTabs->addTab(overview, QString());
-    monthlyTabs->addTab(comparison, QString());
-    monthlyTabs->addTab(others, QString());
+    DataModule *module = dataModule();
+    Connection *connection = module ? &module->workingConnection : nullptr;
+    m_monthlyCharts = new MonthlyCharts(connection, monthly);
+    monthlyRow->addWidget(m_monthlyCharts, 1);
+    QTabWidget *monthlyTabs = m_monthlyCharts->subPages();
     setIconTab(monthlyTabs, 0, QStringLiteral("monthly_overview"), QStringLiteral("Mensuel"));
     setIconTab(monthlyTabs, 1, QStringLiteral("monthly_comparison"), QStringLiteral("Comparaison"));
     setIconTab(monthlyTabs, 2, QStringLiteral("monthly_details"), QStringLiteral("Détails"));
     monthlyTabs->setCurrentIndex(0);
+
+    // Pages 1 to 3: one comparison page class for all funds, CNAS and CASNOS.
+    for (Fund fund : {Fund::All, Fund::Cnas, Fund::Casnos})
+        m_fundPages.at(std::size_t(fund)) = new FundPage(fund, connection);
+    connect(m_fundPages.front(), &FundPage::distributionRequested, this, guardedSlot([] {
+                prompter().message(MessageKind::Information, appTitle(),
+                                   QStringLiteral("La distribution du chiffre d'affaires est à venir."));
+            }));
 
     const struct
     {
@@ -428,16 +359,9 @@ void MainWindow::buildPages(QWidget *parent)
         const char *hint;
     } pages[] = {
         {monthly, "house", "Mensuel", "Analyse mensuelle"},
-        {comparisonPage("NxPageSheet62", "NxPageControl63",
-                        {{{"NxPanel9", "Panel1"}, {"NxPanel52", "Panel5"}, {"NxPanel37", "Panel3"}}}, 0),
-         "select_all", "Tous", "CNAS & CASNOS"},
-        {comparisonPage("NxPageSheet66", "NxPageControl64",
-                        {{{"NxPanel88", "Panel7"}, {"NxPanel101", "Panel10"}, {"NxPanel113", "Panel12"}}}, 0),
-         "cnas", "CNAS", "CNAS"},
-        {comparisonPage("NxPageSheet63", "NxPageControl65",
-                        {{{"NxPanel136", "Panel14"}, {"NxPanel153", "Panel16"}, {"NxPanel165", "Panel18"}}},
-                        2),
-         "casnos", "CASNOS", "CASNOS"},
+        {m_fundPages[0], "select_all", "Tous", "CNAS & CASNOS"},
+        {m_fundPages[1], "cnas", "CNAS", "CNAS"},
+        {m_fundPages[2], "casnos", "CASNOS", "CASNOS"},
         {named(new QWidget, "NxPageSheet626"), nullptr, nullptr, nullptr},
         {hostPage("NxPageSheet627", "NxPanel188"), nullptr, nullptr, nullptr},
         {hostPage("NxPageSheet628", "NxPanel189"), "contact_card", "Assurés", ""},
@@ -513,7 +437,7 @@ void MainWindow::refresh()
     DataModule *module = dataModule();
     if (!module)
         throw AppError(QStringLiteral("Le module de données n'existe pas."));
-    runRefresh(*m_dayAndBatchTiles, module->workingConnection,
+    runRefresh(RefreshTargets{*m_dayAndBatchTiles, m_monthlyCharts, m_fundPages}, module->workingConnection,
                [this](const QString &duration) { m_durationStatus->setText(duration); });
 }
 

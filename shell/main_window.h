@@ -3,6 +3,7 @@
 // the login panel over the pages, and the start-up, first-show and close sequences. The content
 // of each page lives in its own class.
 #include <QMainWindow>
+#include <array>
 
 class QAction;
 class QLabel;
@@ -14,6 +15,8 @@ namespace ordilux {
 
 class ClickableLabel;
 class DayAndBatchTiles;
+class FundPage;
+class MonthlyCharts;
 class LoginPanel;
 
 // Page indices of m_pages.
@@ -52,6 +55,8 @@ public:
 
     QTabWidget *pageControl() const { return m_pages; }
     DayAndBatchTiles *dayAndBatchTiles() const { return m_dayAndBatchTiles; }
+    MonthlyCharts *monthlyCharts() const { return m_monthlyCharts; }
+    FundPage *fundPage(int index) const { return m_fundPages.at(std::size_t(index)); } // 0 all, 1 CNAS, 2 CASNOS
     LoginPanel *loginPanel() const { return m_loginPanel; }
 
 protected:
@@ -86,6 +91,8 @@ private:
     // Pages
     QTabWidget *m_pages = nullptr;
     DayAndBatchTiles *m_dayAndBatchTiles = nullptr;
+    MonthlyCharts *m_monthlyCharts = nullptr;
+    std::array<FundPage *, 3> m_fundPages{};
     LoginPanel *m_loginPanel = nullptr;
 
     bool m_shownOnce = false;
