@@ -255,9 +255,26 @@ QString loadResourceText(const QString &name)
     return resourceTextFromBytes(loadResourceBytes(name));
 }
 
+namespace {
+
+std::function<void(const QString &)> &soundListener()
+{
+    static std::function<void(const QString &)> listener;
+    return listener;
+}
+
+} // namespace
+
+void setSoundListener(std::function<void(const QString &resourceName)> listener)
+{
+    soundListener() = std::move(listener);
+}
+
 void playSound(const QString &resourceName)
 {
     const QString path = requireResourcePath(resourceName);
+    if (soundListener())
+        soundListener()(resourceName);
     auto *app = QCoreApplication::instance();
     if (!app || QMediaDevices::audioOutputs().isEmpty())
         return;

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 namespace ordilux {
 
 enum class SpecialFolder
@@ -31,6 +33,9 @@ QString resourceTextFromBytes(const QByteArray &bytes);
 // Plays a WAV resource asynchronously; a new sound stops the one playing. Throws ResourceError
 // when the resource does not exist; a machine without audio device plays nothing.
 void playSound(const QString &resourceName);
+// Hears the name of every sound started, whether or not the machine can play it (tests record
+// which sound a step played); an empty function removes it.
+void setSoundListener(std::function<void(const QString &resourceName)> listener);
 
 // Terminates every process whose executable is named `name` (file-name part or whole text,
 // case of a-z ignored). Non-zero when the last termination done succeeded, zero when none.

@@ -107,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LegacyPassword,
                                            LegacyCase{"cGhhcm0=", "pharm"},  // one "="
                                            LegacyCase{"T2ZmaWNpbmUtMjAyMw==", "Officine-2023"},
                                            LegacyCase{"w6lsaXNl", "\xC3\xA9lise"}, // UTF-8 "élise"
+                                           LegacyCase{"Pz8/", "???"},              // "/" of the alphabet
+                                           LegacyCase{"Pj4+", ">>>"},              // "+" of the alphabet
                                            LegacyCase{"MTIzNDU2Nzg5MDEyMzQ1Njc4OTA=",
                                                       "12345678901234567890"}));
 

@@ -225,6 +225,48 @@ TEST_F(Settings, WriteKeepsEveryOtherLineExactly)
                                                  "PASSWORD=YWJj\r\n"));
 }
 
+// ---- Writing one key into a file as it stands: the whole file before and after ---------------------
+
+struct WriteCase
+{
+    const char *name;
+    QByteArray before;
+    const char *section;
+    const char *key;
+    const char *value;
+    QByteArray after;
+};
+
+void PrintTo(const WriteCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SettingsWrite : public Settings, public ::testing::WithParamInterface<WriteCase>
+{
+};
+
+TEST_P(SettingsWrite, GivesTheFileExpected)
+{
+    const WriteCase &c = GetParam();
+    test::writeConfigFile(c.before);
+    settings::writeString(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromUtf8(c.value));
+    EXPECT_EQ(test::readConfigFile(), c.after);
+    EXPECT_EQ(settings::readString(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QStringLiteral("-")),
+              QString::fromUtf8(c.value));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsWrite,
+    ::testing::Values(
+        // A file edited by hand often ends without a line break: the new key must not be glued to
+        // the last value ("SERVER=XPORT=5433").
+        WriteCase{"new_key_after_a_last_line_without_end", "[VAELO_OFFICINE]\r\nSERVER=X", "VAELO_OFFICINE", "PORT",
+                  "5433", "[VAELO_OFFICINE]\r\nSERVER=X\r\nPORT=5433\r\n"},
+        WriteCase{"new_section_after_a_last_line_without_end", "[VAELO_OFFICINE]\nSERVER=X", "DASHBOARD", "FIRST",
+                  "0", "[VAELO_OFFICINE]\nSERVER=X\n[DASHBOARD]\nFIRST=0\n"}),
+    [](const ::testing::TestParamInfo<WriteCase> &info) { return std::string(info.param.name); });
+
 TEST_F(Settings, NewLinesFollowUnixLineEnds)
 {
     test::writeConfigFile("[VAELO_OFFICINE]\nSERVER=SRV\n");

@@ -77,6 +77,8 @@ TEST_P(Login, OpensOnlyWithTheExactStoredPassword)
 {
     GetParam().storePassword();
     typePasswordAndEnter(GetParam().typed);
+    // The sound tells the user the answer before the panel does.
+    EXPECT_EQ(soundsPlayed, QStringList{GetParam().opens ? QStringLiteral("sound_07") : QStringLiteral("sound_10")});
     if (GetParam().opens) {
         EXPECT_TRUE(unlocked());
         EXPECT_FALSE(errorPanelShown());
@@ -178,10 +180,12 @@ TEST_F(AccessControl, LockFromMenuOrButtonCoversThePagesAgain)
         SCOPED_TRACE(fromButton ? "lock button" : "menu item");
         typePasswordAndEnter(QString());
         ASSERT_TRUE(unlocked());
+        soundsPlayed.clear();
         if (fromButton)
             widget<QAbstractButton>(QStringLiteral("sButton7"))->click();
         else
             action(QStringLiteral("V1"))->trigger();
+        EXPECT_EQ(soundsPlayed, QStringList{QStringLiteral("sound_11")});
         EXPECT_TRUE(locked());
         EXPECT_TRUE(passwordField()->text().isEmpty());
         EXPECT_EQ(ground(passwordField()), white);

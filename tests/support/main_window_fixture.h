@@ -1,6 +1,7 @@
 #pragma once
 // A main window on the test server's demo data, as the start sequence leaves it: the data module
 // connected, then MainWindow created (which runs the first refresh) and shown.
+#include "core/desktop_services.h"
 #include "core/password.h"
 #include "core/settings.h"
 #include "data/data_module.h"
@@ -94,6 +95,7 @@ protected:
 
     void SetUp() override
     {
+        setSoundListener([this](const QString &name) { soundsPlayed << name; });
         storeNoPassword();
         // At start the working connection is always open when the main window is created.
         s_dataModule->workingConnection.open();
@@ -105,6 +107,7 @@ protected:
     }
     void TearDown() override
     {
+        setSoundListener({});
         form.reset();
         QApplication::processEvents();
     }
@@ -130,6 +133,7 @@ protected:
 
     static DataModule *s_dataModule;
     RecordingPrompter prompter;
+    QStringList soundsPlayed; // resource names, in the order the steps started them
     std::unique_ptr<MainWindow> form;
 };
 
