@@ -1,0 +1,81 @@
+#include "reports/lookup_frame.h"
+
+#include "core/formats.h"
+#include "ui/frame_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace ordilux::lookup {
+
+namespace {
+
+void paintGround(QWidget *widget, const QColor &ground)
+{
+    widget->setAutoFillBackground(true);
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::Window, ground);
+    widget->setPalette(colours);
+}
+
+} // namespace
+
+void placeInHost(QWidget *window, QWidget *host)
+{
+    window->setWindowFlags(Qt::Widget | Qt::FramelessWindowHint);
+    if (!host)
+        return;
+    window->setParent(host);
+    QLayout *layout = host->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    layout->addWidget(window);
+}
+
+QWidget *titleStrip(const QString &icon, const QString &title, const QColor &ground, QWidget *parent)
+{
+    auto *strip = new QWidget(parent);
+    strip->setObjectName(QStringLiteral("titleStrip"));
+    paintGround(strip, ground);
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(10);
+    auto *picture = new QLabel(strip);
+    picture->setPixmap(shellPixmap(icon, 32));
+    picture->setFixedSize(32, 32);
+    row->addWidget(picture);
+    auto *caption = new QLabel(title, strip);
+    caption->setObjectName(QStringLiteral("titleLabel"));
+    caption->setFont(QFont(QStringLiteral("Century Gothic"), 18));
+    QPalette colours = caption->palette();
+    colours.setColor(QPalette::WindowText, QColor(128, 64, 64));
+    caption->setPalette(colours);
+    row->addWidget(caption, 1);
+    return strip;
+}
+
+QWidget *searchStrip(const QColor &ground, QWidget *parent, QHBoxLayout **row)
+{
+    auto *strip = new QWidget(parent);
+    strip->setObjectName(QStringLiteral("searchStrip"));
+    paintGround(strip, ground);
+    *row = new QHBoxLayout(strip);
+    (*row)->setContentsMargins(8, 4, 8, 6);
+    (*row)->setSpacing(12);
+    return strip;
+}
+
+QString rowCountText(int rows, bool open)
+{
+    if (!open)
+        return {};
+    return formats::countText(rows) + (rows > 1 ? QStringLiteral(" lignes") : QStringLiteral(" ligne"));
+}
+
+} // namespace ordilux::lookup

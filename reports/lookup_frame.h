@@ -1,0 +1,26 @@
+#pragma once
+// What the two look-up windows share: placing themselves into their host panel, the title
+// strip, the search strip with its row count, and the count's wording.
+#include <QColor>
+#include <QString>
+
+class QHBoxLayout;
+class QLabel;
+class QWidget;
+
+namespace ordilux::lookup {
+
+// Makes `window` a borderless child filling `host` (host may be null in tests).
+void placeInHost(QWidget *window, QWidget *host);
+
+// A strip with a 32 by 32 icon and the title in Century Gothic 18 pt, RGB(128,64,64).
+QWidget *titleStrip(const QString &icon, const QString &title, const QColor &ground, QWidget *parent);
+
+// A strip on `ground` whose row receives the search box and its neighbours.
+QWidget *searchStrip(const QColor &ground, QWidget *parent, QHBoxLayout **row);
+
+// "N lignes" (0 and 1 take the singular), N with the user's thousands separator; empty text for
+// a closed list.
+QString rowCountText(int rows, bool open);
+
+} // namespace ordilux::lookup

@@ -1,0 +1,543 @@
+#include "ui/grid/data_grid.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+namespace ordilux::grid {
+
+namespace {
+
+QFont cellFont(const QFont &base, const CellFont &font)
+{
+    QFont result = base;
+    if (!font.family.isEmpty())
+        result.setFamily(font.family);
+    if (font.pointSize > 0)
+        result.setPointSize(font.pointSize);
+    result.setBold(font.bold);
+    result.setItalic(font.italic);
+    return result;
+}
+
+// Column titles: the grid's (or the column's own) title ground, bold titles, a sort mark on the
+// sorted column.
+class GridHeader : public QHeaderView
+{
+public:
+    GridHeader(const GridLook &look, const GridColumns &columns, QWidget *parent)
+        : QHeaderView(Qt::Horizontal, parent), m_look(look), m_columns(columns)
+    {
+        setHighlightSections(false);
+        setSectionsClickable(true);
+        setFixedHeight(look.titleHeight);
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        if (!rect.isValid() || logicalIndex < 0 || logicalIndex >= int(m_columns.size()))
+            return;
+        const GridColumn &column = m_columns[size_t(logicalIndex)];
+        painter->save();
+        painter->fillRect(rect, column.titleBackground.isValid() ? column.titleBackground : m_look.titleGround);
+        painter->setPen(m_look.titleGround.darker(125));
+        painter->drawLine(rect.topRight(), rect.bottomRight());
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+
+        QFont font = this->font();
+        font.setPointSize(m_look.titlePointSize);
+        font.setBold(m_look.titleBold);
+        painter->setFont(font);
+        painter->setPen(palette().color(QPalette::WindowText));
+        QRect textRect = rect.adjusted(3, 0, -3, 0);
+        const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == logicalIndex;
+        if (sorted)
+            textRect.setRight(textRect.right() - 10);
+        if (!column.titleIcon.isNull()) {
+            const int side = qMin(16, textRect.height() - 4);
+            column.titleIcon.paint(painter, QRect(textRect.center().x() - side / 2 + 1,
+                                                  textRect.center().y() - side / 2 + 1, side, side));
+        } else {
+            const QString title =
+                painter->fontMetrics().elidedText(column.title, Qt::ElideRight, textRect.width());
+            painter->drawText(textRect, Qt::AlignCenter, title);
+        }
+        if (sorted) {
+            // A small triangle: up for ascending, down for descending.
+            const int x = rect.right() - 10;
+            const int y = rect.center().y();
+            QPolygon mark;
+            if (sortIndicatorOrder() == Qt::AscendingOrder)
+                mark << QPoint(x, y + 2) << QPoint(x + 6, y + 2) << QPoint(x + 3, y - 2);
+            else
+                mark << QPoint(x, y - 2) << QPoint(x + 6, y - 2) << QPoint(x + 3, y + 2);
+            painter->setBrush(QColor(90, 90, 90));
+            painter->setPen(Qt::NoPen);
+            painter->drawPolygon(mark);
+        }
+        painter->restore();
+    }
+
+private:
+    const GridLook &m_look;
+    const GridColumns &m_columns;
+};
+
+// Every cell: ground, horizontal line, text in the column's font, colour and alignment. A row
+// that carries the detail panel is drawn in its top part only; the panel covers the rest.
+class CellDelegate : public QStyledItemDelegate
+{
+public:
+    CellDelegate(const DataGrid *grid) : QStyledItemDelegate(const_cast<DataGrid *>(grid)), m_grid(grid) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const GridLook &look = m_grid->look();
+        const GridColumn &column = m_grid->gridModel()->columns()[size_t(index.column())];
+        QRect rect = option.rect;
+        rect.setHeight(qMin(rect.height(), look.rowHeight));
+        const bool selected = option.state & QStyle::State_Selected;
+
+        painter->save();
+        const QVariant background = index.data(Qt::BackgroundRole);
+        QColor ground = background.isValid() ? background.value<QColor>() : look.ground;
+        if (selected)
+            ground = look.selection;
+        painter->fillRect(rect, ground);
+        if (look.horizontalLines.isValid()) {
+            painter->setPen(look.horizontalLines);
+            painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+        }
+        if (look.verticalLines) {
+            painter->setPen(look.horizontalLines.isValid() ? look.horizontalLines : QColor(Qt::lightGray));
+            painter->drawLine(rect.topRight(), rect.bottomRight());
+        }
+
+        QFont font = cellFont(option.font, column.font);
+        painter->setFont(font);
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        QColor pen = foreground.isValid() ? foreground.value<QColor>() : option.palette.color(QPalette::Text);
+        if (selected)
+            pen = Qt::white;
+        painter->setPen(pen);
+
+        QRect textRect = rect.adjusted(3, 0, -3, 0);
+        QString text;
+        if (column.rule == CellRule::RowNumber) {
+            text = QString::number(index.row() + 1);
+            if (m_grid->rowDetailPanel()) {
+                drawExpander(painter, rect, m_grid->rowDetailShownRow() == index.row(), pen);
+                textRect.setLeft(rect.left() + 14);
+            }
+        } else {
+            text = index.data(Qt::DisplayRole).toString();
+        }
+        const Qt::Alignment alignment =
+            Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) | Qt::AlignVCenter;
+        painter->drawText(textRect, int(alignment),
+                          painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+        painter->restore();
+    }
+
+private:
+    static void drawExpander(QPainter *painter, const QRect &cell, bool open, const QColor &pen)
+    {
+        const QRect box(cell.left() + 3, cell.center().y() - 4, 9, 9);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(box);
+        painter->drawLine(box.left() + 2, box.center().y(), box.right() - 2, box.center().y());
+        if (!open)
+            painter->drawLine(box.center().x(), box.top() + 2, box.center().x(), box.bottom() - 2);
+    }
+
+    const DataGrid *m_grid;
+};
+
+int firstRowNumberColumn(const GridColumns &columns)
+{
+    for (size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].rule == CellRule::RowNumber)
+            return int(c);
+    return -1;
+}
+
+} // namespace
+
+FindBar::FindBar(DataGrid *grid) : QFrame(grid), m_grid(grid)
+{
+    setObjectName(QStringLiteral("findBar"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 3, 3, 3);
+    row->addWidget(new QLabel(QStringLiteral("Rechercher :"), this));
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("findText"));
+    m_field->setMinimumWidth(160);
+    row->addWidget(m_field);
+    auto *next = new QToolButton(this);
+    next->setObjectName(QStringLiteral("findNext"));
+    next->setText(QStringLiteral("Suivant"));
+    row->addWidget(next);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("findStatus"));
+    row->addWidget(m_status);
+    auto *close = new QToolButton(this);
+    close->setText(QStringLiteral("×"));
+    close->setToolTip(QStringLiteral("Fermer"));
+    close->setAutoRaise(true);
+    row->addWidget(close);
+    connect(m_field, &QLineEdit::returnPressed, this, &FindBar::findNext);
+    connect(next, &QToolButton::clicked, this, &FindBar::findNext);
+    connect(close, &QToolButton::clicked, this, [this] {
+        hide();
+        m_grid->setFocus();
+    });
+    hide();
+}
+
+void FindBar::findNext()
+{
+    const QString text = m_field->text();
+    if (text.isEmpty()) {
+        m_status->clear();
+        return;
+    }
+    m_status->setText(m_grid->findNext(text) ? QString()
+                                             : QStringLiteral("Aucune ligne ne contient « %1 ».").arg(text));
+    adjustSize();
+}
+
+void FindBar::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        m_grid->setFocus();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+DataGrid::DataGrid(GridColumns columns, GridLook look, const GridSource &source, QWidget *parent)
+    : QTableView(parent), m_look(std::move(look))
+{
+    m_model = new GridModel(std::move(columns), source, this);
+    m_proxy = new GridProxy(m_model, this);
+    setModel(m_proxy);
+    const GridColumns &table = m_model->columns();
+
+    if (!m_look.fontFamily.isEmpty() || m_look.fontPointSize > 0) {
+        QFont f = font();
+        if (!m_look.fontFamily.isEmpty())
+            f.setFamily(m_look.fontFamily);
+        if (m_look.fontPointSize > 0)
+            f.setPointSize(m_look.fontPointSize);
+        setFont(f);
+    }
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setShowGrid(false);
+    setWordWrap(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setItemDelegate(new CellDelegate(this));
+
+    // The selection keeps its colour when the grid loses the focus.
+    QPalette colours = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Highlight, m_look.selection);
+        colours.setColor(group, QPalette::HighlightedText, Qt::white);
+        colours.setColor(group, QPalette::Base, m_look.ground);
+    }
+    setPalette(colours);
+
+    auto *header = new GridHeader(m_look, table, this);
+    setHorizontalHeader(header);
+    header->setSortIndicatorShown(false);
+    header->setStretchLastSection(true);
+    header->setMinimumSectionSize(8);
+    for (size_t c = 0; c < table.size(); ++c) {
+        const int column = int(c);
+        header->setSectionResizeMode(column,
+                                     m_look.userResizesColumns ? QHeaderView::Interactive : QHeaderView::Fixed);
+        if (table[c].width > 0)
+            header->resizeSection(column, table[c].width);
+        setColumnHidden(column, table[c].hidden);
+    }
+    connect(header, &QHeaderView::sectionClicked, this, &DataGrid::headerClicked);
+
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(m_look.rowHeight);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+
+    m_findBar = new FindBar(this);
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, &DataGrid::openFindBar);
+
+    // A sort or a filter moves or removes the row of the panel.
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, [this] {
+        restoreRowHeights();
+        placeRowDetail();
+    });
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (m_detailPanel && !m_detailRow.isValid() && m_sizedRow >= 0)
+            closeRowDetail();
+        else {
+            restoreRowHeights();
+            placeRowDetail();
+        }
+    });
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, [this] {
+        restoreRowHeights();
+        placeRowDetail();
+    });
+}
+
+void DataGrid::reload()
+{
+    closeRowDetail();
+    m_model->reload();
+}
+
+void DataGrid::setRowFilter(RowFilter filter)
+{
+    if (filter)
+        m_proxy->setRowFilter(std::move(filter));
+    else
+        m_proxy->clearRowFilter();
+    if (m_detailPanel && !m_detailRow.isValid() && m_sizedRow >= 0)
+        closeRowDetail();
+}
+
+int DataGrid::shownRowCount() const
+{
+    return m_proxy->rowCount();
+}
+
+int DataGrid::currentSourceRow() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? m_proxy->mapToSource(current).row() : -1;
+}
+
+QVariant DataGrid::currentValue(const QString &field) const
+{
+    return m_model->value(currentSourceRow(), field);
+}
+
+void DataGrid::selectShownRow(int row)
+{
+    if (row < 0 || row >= m_proxy->rowCount())
+        return;
+    int column = 0;
+    while (column < m_proxy->columnCount() && isColumnHidden(column))
+        ++column;
+    const QModelIndex index = m_proxy->index(row, column);
+    setCurrentIndex(index);
+    selectRow(row);
+    scrollTo(index);
+}
+
+void DataGrid::sortByGridColumn(int column, Qt::SortOrder order)
+{
+    const GridColumns &table = m_model->columns();
+    if (column < 0 || column >= int(table.size()) || !table[size_t(column)].sortable)
+        return;
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(column, order);
+    m_proxy->sort(column, order);
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
+}
+
+void DataGrid::headerClicked(int column)
+{
+    const QHeaderView *header = horizontalHeader();
+    const Qt::SortOrder order = header->isSortIndicatorShown() && header->sortIndicatorSection() == column &&
+                                        header->sortIndicatorOrder() == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
+    sortByGridColumn(column, order);
+}
+
+bool DataGrid::findNext(const QString &text)
+{
+    const int rows = m_proxy->rowCount();
+    if (rows == 0 || text.isEmpty())
+        return false;
+    const GridColumns &table = m_model->columns();
+    const int start = currentIndex().isValid() ? currentIndex().row() : -1;
+    for (int step = 1; step <= rows; ++step) {
+        const int row = (start + step) % rows;
+        for (int c = 0; c < int(table.size()); ++c) {
+            if (table[size_t(c)].hidden || m_model->fieldOf(c) < 0)
+                continue;
+            if (m_proxy->index(row, c).data().toString().contains(text, Qt::CaseInsensitive)) {
+                selectShownRow(row);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void DataGrid::openFindBar()
+{
+    m_findBar->adjustSize();
+    m_findBar->move(qMax(0, width() - m_findBar->width() - 4), horizontalHeader()->height() + 2);
+    m_findBar->show();
+    m_findBar->raise();
+    m_findBar->field()->selectAll();
+    m_findBar->field()->setFocus();
+}
+
+void DataGrid::enableRowDetail(QWidget *panel, int height)
+{
+    m_detailPanel = panel;
+    m_detailHeight = height;
+    panel->setParent(viewport());
+    panel->setAutoFillBackground(true);
+    panel->hide();
+}
+
+int DataGrid::rowDetailShownRow() const
+{
+    return m_detailRow.isValid() ? m_detailRow.row() : -1;
+}
+
+int DataGrid::rowDetailSourceRow() const
+{
+    return m_detailRow.isValid() ? m_proxy->mapToSource(m_detailRow).row() : -1;
+}
+
+void DataGrid::openRowDetail(int shownRow)
+{
+    if (!m_detailPanel || shownRow < 0 || shownRow >= m_proxy->rowCount())
+        return;
+    if (m_detailRow.isValid())
+        closeRowDetail();
+    selectShownRow(shownRow);
+    m_detailRow = m_proxy->index(shownRow, 0);
+    restoreRowHeights();
+    m_detailPanel->show();
+    placeRowDetail();
+    scrollTo(m_detailRow);
+    Q_EMIT rowDetailOpened(rowDetailSourceRow());
+}
+
+void DataGrid::closeRowDetail()
+{
+    const bool wasOpen = m_detailPanel && (m_detailRow.isValid() || m_sizedRow >= 0);
+    m_detailRow = QPersistentModelIndex();
+    restoreRowHeights();
+    if (m_detailPanel)
+        m_detailPanel->hide();
+    if (wasOpen)
+        Q_EMIT rowDetailClosed();
+}
+
+void DataGrid::toggleRowDetail(int shownRow)
+{
+    if (rowDetailShownRow() == shownRow)
+        closeRowDetail();
+    else
+        openRowDetail(shownRow);
+}
+
+void DataGrid::restoreRowHeights()
+{
+    QHeaderView *rows = verticalHeader();
+    if (m_sizedRow >= 0 && m_sizedRow < m_proxy->rowCount())
+        rows->resizeSection(m_sizedRow, m_look.rowHeight);
+    m_sizedRow = -1;
+    if (m_detailRow.isValid()) {
+        m_sizedRow = m_detailRow.row();
+        rows->resizeSection(m_sizedRow, m_look.rowHeight + m_detailHeight);
+    }
+}
+
+void DataGrid::placeRowDetail()
+{
+    if (!m_detailPanel)
+        return;
+    if (!m_detailRow.isValid()) {
+        m_detailPanel->hide();
+        return;
+    }
+    const int top = rowViewportPosition(m_detailRow.row()) + m_look.rowHeight;
+    m_detailPanel->setGeometry(0, top, viewport()->width(), m_detailHeight);
+    m_detailPanel->show();
+}
+
+void DataGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    placeRowDetail();
+}
+
+void DataGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    placeRowDetail();
+    if (m_findBar->isVisible())
+        m_findBar->move(qMax(0, width() - m_findBar->width() - 4), horizontalHeader()->height() + 2);
+}
+
+void DataGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (m_detailPanel && currentIndex().isValid()) {
+        if (event->key() == Qt::Key_Plus) {
+            openRowDetail(currentIndex().row());
+            return;
+        }
+        if (event->key() == Qt::Key_Minus) {
+            if (isRowDetailOpen())
+                closeRowDetail();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    QTableView::mousePressEvent(event);
+    // A click on the row-number cell opens or closes the row's panel.
+    if (m_detailPanel && index.isValid() && event->button() == Qt::LeftButton &&
+        index.column() == firstRowNumberColumn(m_model->columns()))
+        toggleRowDetail(index.row());
+}
+
+void DataGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (m_detailPanel && index.isValid() && index.column() != firstRowNumberColumn(m_model->columns())) {
+        toggleRowDetail(index.row());
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    // Only the current row has an open panel.
+    if (m_detailRow.isValid() && (!current.isValid() || current.row() != m_detailRow.row()))
+        closeRowDetail();
+}
+
+} // namespace ordilux::grid

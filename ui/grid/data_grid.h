@@ -1,0 +1,106 @@
+#pragma once
+// A read-only grid over fetched rows, built from a column table and a look: whole-row selection
+// that stays visible without focus, local sorting on the sortable columns with a sort mark, a
+// find bar over the loaded rows (Ctrl+F), a local row filter, and optionally an expandable
+// detail panel under the current row.
+#include "ui/grid/grid_model.h"
+
+#include <QFrame>
+#include <QPersistentModelIndex>
+#include <QTableView>
+
+class QLabel;
+class QLineEdit;
+
+namespace ordilux::grid {
+
+class DataGrid;
+
+// The small find bar: "Rechercher :" and a text; Enter or "Suivant" moves to the next row that
+// holds the text in one of its cells.
+class FindBar : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit FindBar(DataGrid *grid);
+    QLineEdit *field() const { return m_field; }
+    QLabel *status() const { return m_status; }
+    void findNext();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    DataGrid *m_grid;
+    QLineEdit *m_field;
+    QLabel *m_status;
+};
+
+class DataGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    DataGrid(GridColumns columns, GridLook look, const GridSource &source, QWidget *parent = nullptr);
+
+    GridModel *gridModel() const { return m_model; }
+    GridProxy *proxy() const { return m_proxy; }
+    const GridLook &look() const { return m_look; }
+
+    // The source's rows changed: reads them again, closes the detail panel, keeps the sort.
+    void reload();
+    // Local filter on the loaded rows; nullptr shows them all again.
+    void setRowFilter(RowFilter filter);
+    int shownRowCount() const;
+    // The source row of the current row; -1 without one.
+    int currentSourceRow() const;
+    QVariant currentValue(const QString &field) const;
+    // Makes a shown row current and selected.
+    void selectShownRow(int row);
+    // Sorts the shown rows by a sortable column (a column that is not sortable is ignored).
+    void sortByGridColumn(int column, Qt::SortOrder order);
+
+    // Finds the next shown row after the current one, wrapping around, whose shown text holds
+    // `text` without regard to case; makes it current. False when no row holds it.
+    bool findNext(const QString &text);
+    FindBar *findBar() const { return m_findBar; }
+    void openFindBar();
+
+    // The detail panel: `panel` (owned by the grid from now on) opens `height` pixels high
+    // under the current row, one row at a time, and follows it through sorting and scrolling.
+    void enableRowDetail(QWidget *panel, int height);
+    bool isRowDetailOpen() const { return m_detailRow.isValid(); }
+    int rowDetailSourceRow() const;
+    int rowDetailShownRow() const;
+    QWidget *rowDetailPanel() const { return m_detailPanel; }
+    void openRowDetail(int shownRow);
+    void closeRowDetail();
+    void toggleRowDetail(int shownRow);
+
+Q_SIGNALS:
+    void rowDetailOpened(int sourceRow);
+    void rowDetailClosed();
+
+protected:
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+    void headerClicked(int column);
+    void placeRowDetail();
+    void restoreRowHeights();
+
+    GridLook m_look;
+    GridModel *m_model;
+    GridProxy *m_proxy;
+    FindBar *m_findBar = nullptr;
+    QWidget *m_detailPanel = nullptr;
+    int m_detailHeight = 0;
+    QPersistentModelIndex m_detailRow; // proxy index of the row whose panel is open
+    int m_sizedRow = -1;               // shown row that carries the panel's height
+};
+
+} // namespace ordilux::grid
