@@ -131,15 +131,10 @@ public:
         painter->setPen(pen);
 
         QRect textRect = rect.adjusted(3, 0, -3, 0);
-        QString text;
-        if (column.rule == CellRule::RowNumber) {
-            text = QString::number(index.row() + 1);
-            if (m_grid->rowDetailPanel()) {
-                drawExpander(painter, rect, m_grid->rowDetailShownRow() == index.row(), pen);
-                textRect.setLeft(rect.left() + 14);
-            }
-        } else {
-            text = index.data(Qt::DisplayRole).toString();
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (column.rule == CellRule::RowNumber && m_grid->rowDetailPanel()) {
+            drawExpander(painter, rect, m_grid->rowDetailShownRow() == index.row(), pen);
+            textRect.setLeft(rect.left() + 14);
         }
         const Qt::Alignment alignment =
             Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) | Qt::AlignVCenter;
@@ -356,6 +351,8 @@ void DataGrid::sortByGridColumn(int column, Qt::SortOrder order)
     const GridColumns &table = m_model->columns();
     if (column < 0 || column >= int(table.size()) || !table[size_t(column)].sortable)
         return;
+    m_sortColumn = column;
+    m_sortOrder = order;
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(column, order);
     m_proxy->sort(column, order);
@@ -365,12 +362,15 @@ void DataGrid::sortByGridColumn(int column, Qt::SortOrder order)
 
 void DataGrid::headerClicked(int column)
 {
-    const QHeaderView *header = horizontalHeader();
-    const Qt::SortOrder order = header->isSortIndicatorShown() && header->sortIndicatorSection() == column &&
-                                        header->sortIndicatorOrder() == Qt::AscendingOrder
-                                    ? Qt::DescendingOrder
-                                    : Qt::AscendingOrder;
-    sortByGridColumn(column, order);
+    const GridColumns &table = m_model->columns();
+    if (column < 0 || column >= int(table.size()) || !table[size_t(column)].sortable) {
+        // The header moves its mark on every click: put it back where the rows are sorted.
+        if (m_sortColumn >= 0)
+            horizontalHeader()->setSortIndicator(m_sortColumn, m_sortOrder);
+        return;
+    }
+    sortByGridColumn(column, m_sortColumn == column && m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                         : Qt::AscendingOrder);
 }
 
 bool DataGrid::findNext(const QString &text)

@@ -101,6 +101,8 @@ private:
     int m_detailHeight = 0;
     QPersistentModelIndex m_detailRow; // proxy index of the row whose panel is open
     int m_sizedRow = -1;               // shown row that carries the panel's height
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
 } // namespace ordilux::grid

@@ -189,6 +189,14 @@ void GridProxy::clearRowFilter()
     invalidateFilter();
 }
 
+QVariant GridProxy::data(const QModelIndex &index, int role) const
+{
+    if (role == Qt::DisplayRole && index.isValid() &&
+        m_model->columns()[size_t(index.column())].rule == CellRule::RowNumber)
+        return QString::number(index.row() + 1);
+    return QSortFilterProxyModel::data(index, role);
+}
+
 bool GridProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 {
     return !m_filter || m_filter(sourceRow);

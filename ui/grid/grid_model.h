@@ -95,6 +95,9 @@ public:
     void clearRowFilter();
     bool isFiltered() const { return static_cast<bool>(m_filter); }
 
+    // A row-number column shows the row's place in the list as shown, from 1.
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;

@@ -1,0 +1,90 @@
+// The search texts the two look-ups build from what the user typed.
+#include "reports/lookup_frame.h"
+#include "reports/lookup_search.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace ordilux::lookup {
+namespace {
+
+TEST(LookupSearch, InsuredPatterns)
+{
+    struct Case
+    {
+        const char *typed;
+        const char *pattern; // nullptr: no search
+    };
+    const Case cases[] = {
+        {"BE", nullptr},          {"  BE  ", nullptr},
+        {"", nullptr},            {"12", nullptr},
+        {"100", "100%"},          // a number prefix
+        {"10000000000100", "10000000000100%"},
+        {"100000000001-00", "100000000001-00%"}, // the dash stays and finds nobody
+        {" 100", " 100%"},                       // digit test on the cut text, blank kept
+        {"ALI", "%ALI%"},                        // anywhere
+        {"ben ali", "%BEN ALI%"},
+        {" ALI ", "% ALI %"},
+        {"A%B", "%A%B%"}, // typed wildcards stay wildcards
+    };
+    for (const Case &c : cases) {
+        const std::optional<QString> pattern = insuredPattern(QString::fromUtf8(c.typed));
+        if (!c.pattern)
+            EXPECT_FALSE(pattern) << c.typed;
+        else
+            EXPECT_EQ(pattern.value_or(QStringLiteral("<none>")), QString::fromUtf8(c.pattern)) << c.typed;
+    }
+}
+
+TEST(LookupSearch, MedicinePatterns)
+{
+    struct Case
+    {
+        const char *typed;
+        bool wholeWords;
+        const char *pattern; // nullptr: no search
+    };
+    const Case cases[] = {
+        {"DO", false, nullptr},
+        {" DO ", true, nullptr},
+        {"DOLI", false, "%DOLI%"},
+        {" DOLI 500 ", false, "%DOLI%500%"},
+        {"DOLI  500", false, "%DOLI%%500%"},
+        {"A_B%", false, "%A_B%%"},
+        {"DOLIPRANE 500", true, "DOLIPRANE&500"},
+        {"DOLIPRANE  500", true, "DOLIPRANE&500"},        // two blanks: no empty word
+        {"DOLIPRANE & | ! ( ) :", true, "DOLIPRANE"},     // syntax characters only separate
+        {"PARA:CETAMOL!", true, "PARA&CETAMOL"},
+        {"B/16 L'EAU", true, "B&16&L&EAU"},
+        {"ÉLÉVÉ", true, "ÉLÉVÉ"},
+        {"&&&", true, ""}, // no word at all: the database finds nothing
+    };
+    for (const Case &c : cases) {
+        const std::optional<MedicineSearch> search = medicineSearch(QString::fromUtf8(c.typed), c.wholeWords);
+        if (!c.pattern) {
+            EXPECT_FALSE(search) << c.typed;
+            continue;
+        }
+        ASSERT_TRUE(search) << c.typed;
+        EXPECT_EQ(search->pattern, QString::fromUtf8(c.pattern)) << c.typed;
+        EXPECT_EQ(search->match, c.wholeWords ? "@@ to_tsquery(:A)" : "ILIKE :A") << c.typed;
+    }
+}
+
+TEST(LookupSearch, RowCountText)
+{
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    EXPECT_EQ(rowCountText(0, false), "");
+    EXPECT_EQ(rowCountText(0, true), "0 ligne");
+    EXPECT_EQ(rowCountText(1, true), "1 ligne");
+    EXPECT_EQ(rowCountText(2, true), "2 lignes");
+    EXPECT_EQ(rowCountText(90000, true), QStringLiteral("90") + QLocale().groupSeparator() + "000 lignes");
+}
+
+} // namespace
+} // namespace ordilux::lookup
