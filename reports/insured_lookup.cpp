@@ -98,6 +98,8 @@ grid::GridColumns beneficiaryColumns()
 
     for (size_t c = 1; c + 2 < columns.size(); ++c)
         columns[c].sortable = true; // every data column but the rate
+    for (const size_t c : {1, 2, 3, 5, 6, 7, 8, 9})
+        columns[c].fitText = true;
     return columns;
 }
 
@@ -134,6 +136,8 @@ grid::GridColumns historyColumns()
     next.format = CellFormat::Date;
     columns.push_back(next);
     columns.push_back(column({}, {}, 0, Qt::AlignLeft));
+    for (const size_t c : {0, 1, 3, 4, 6})
+        columns[c].fitText = true;
     return columns;
 }
 
@@ -196,11 +200,7 @@ InsuredLookup::InsuredLookup(Query &beneficiaries, Query &history, QWidget *host
     stripFont.setBold(true);
     stripFont.setItalic(true);
     strip->setFont(stripFont);
-    strip->setAutoFillBackground(true);
-    QPalette stripColours = strip->palette();
-    stripColours.setColor(QPalette::Window, QColor(136, 227, 225));
-    stripColours.setColor(QPalette::WindowText, QColor(25, 25, 112));
-    strip->setPalette(stripColours);
+    strip->setStyleSheet(QStringLiteral("background: rgb(136,227,225); color: rgb(25,25,112);"));
     panelColumn->addWidget(strip);
     m_historyGrid = new grid::DataGrid(historyColumns(), historyLook(), *m_historySource, panel);
     m_historyGrid->setObjectName(QStringLiteral("DBGridEh4"));

@@ -126,6 +126,8 @@ grid::GridColumns dispensingColumns()
     remaining.font.bold = true;
     remaining.foreground = QColor(139, 35, 35);
     columns.push_back(remaining);
+    for (const size_t c : {1, 2, 5, 6, 9, 10, 12, 13})
+        columns[c].fitText = true;
     return columns;
 }
 

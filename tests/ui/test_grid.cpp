@@ -307,3 +307,25 @@ TEST_F(GridTest, DetailPanelOpensUnderOneRowAndFollowsIt)
 
 } // namespace
 } // namespace ordilux::grid
+
+namespace ordilux::grid {
+namespace {
+
+TEST(GridWidths, FixedWidthsStayAndFittedColumnsGrowToTheirLongestText)
+{
+    MemorySource source;
+    source.rows = {{QStringLiteral("a rather long name that is cut"), qlonglong(123456789), 1.0, QDate(2026, 1, 2)}};
+    GridColumns columns = testColumns();
+    columns[NameColumn].width = 30;
+    columns[CountColumn].width = 30;
+    columns[CountColumn].fitText = true;
+    DataGrid grid(columns, GridLook(), source);
+    grid.reload();
+    EXPECT_EQ(grid.columnWidth(NameColumn), 30);
+    const int needed = QFontMetrics(grid.font()).horizontalAdvance(QStringLiteral("123456789"));
+    EXPECT_GT(grid.columnWidth(CountColumn), needed);
+    EXPECT_EQ(grid.columnWidth(AmountColumn), 80);
+}
+
+} // namespace
+} // namespace ordilux::grid

@@ -305,6 +305,31 @@ void DataGrid::reload()
 {
     closeRowDetail();
     m_model->reload();
+    fitColumns();
+}
+
+void DataGrid::fitColumns()
+{
+    constexpr int sampledRows = 500;
+    constexpr int padding = 8;
+    const GridColumns &table = m_model->columns();
+    QFont titleFont = font();
+    titleFont.setPointSize(m_look.titlePointSize);
+    titleFont.setBold(m_look.titleBold);
+    const QFontMetrics titleMetrics(titleFont);
+    for (size_t c = 0; c < table.size(); ++c) {
+        const GridColumn &column = table[c];
+        if (!column.fitText || column.hidden || column.width <= 0)
+            continue;
+        int needed = qMax(column.width, titleMetrics.horizontalAdvance(column.title) + padding +
+                                            (column.sortable ? 10 : 0));
+        const QFontMetrics metrics(cellFont(font(), column.font));
+        const int rows = qMin(m_proxy->rowCount(), sampledRows);
+        for (int r = 0; r < rows; ++r)
+            needed = qMax(needed, metrics.horizontalAdvance(m_proxy->index(r, int(c)).data().toString()) + padding);
+        if (needed > columnWidth(int(c)))
+            setColumnWidth(int(c), needed);
+    }
 }
 
 void DataGrid::setRowFilter(RowFilter filter)

@@ -92,6 +92,7 @@ private:
     void headerClicked(int column);
     void placeRowDetail();
     void restoreRowHeights();
+    void fitColumns();
 
     GridLook m_look;
     GridModel *m_model;

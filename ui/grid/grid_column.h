@@ -49,6 +49,9 @@ struct GridColumn
     CellRule rule = CellRule::None;
     bool sortable = false;
     bool hidden = false;
+    // Numbers, dates and codes are never cut: where the font in use is wider than the one the
+    // width was chosen for, the column grows to its title and the texts of the loaded rows.
+    bool fitText = false;
 };
 
 struct GridLook
