@@ -8,6 +8,8 @@
 #include "core/desktop_services.h"
 #include "core/settings.h"
 #include "data/data_module.h"
+#include "reports/insured_lookup.h"
+#include "reports/traceability_lookup.h"
 #include "shell/about_box.h"
 #include "shell/change_password_dialog.h"
 #include "shell/login_panel.h"
@@ -183,6 +185,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
             QStringLiteral("VAELO : \"%1\" sur \"%2\"").arg(connection.database(), connection.server()));
         for (FundPage *page : m_fundPages)
             page->setYearToDateCaption(yearToDateCaption(clock::today()));
+        createLookups();
     }
 }
 
@@ -395,6 +398,26 @@ void MainWindow::showEvent(QShowEvent *event)
         return;
     m_shownOnce = true;
     applyFirstShowHeights();
+    // The look-ups appear inside their pages only now.
+    for (QWidget *lookup : {static_cast<QWidget *>(m_insuredLookup), static_cast<QWidget *>(m_traceabilityLookup)})
+        if (lookup)
+            lookup->show();
+}
+
+// The two look-up windows, each created once into its host panel, hidden until the first show.
+void MainWindow::createLookups()
+{
+    DataModule *module = dataModule();
+    if (!m_insuredLookup) {
+        m_insuredLookup = new InsuredLookup(module->beneficiaryQuery, module->historyQuery,
+                                            m_pages->findChild<QWidget *>(QStringLiteral("NxPanel189")));
+        m_insuredLookup->hide();
+    }
+    if (!m_traceabilityLookup) {
+        m_traceabilityLookup = new TraceabilityLookup(module->traceabilityQuery,
+                                                      m_pages->findChild<QWidget *>(QStringLiteral("NxPanel190")));
+        m_traceabilityLookup->hide();
+    }
 }
 
 void MainWindow::applyFirstShowHeights()

@@ -17,6 +17,8 @@ class ClickableLabel;
 class DayAndBatchTiles;
 class FundPage;
 class MonthlyCharts;
+class InsuredLookup;
+class TraceabilityLookup;
 class LoginPanel;
 
 // Page indices of m_pages.
@@ -58,6 +60,8 @@ public:
     MonthlyCharts *monthlyCharts() const { return m_monthlyCharts; }
     FundPage *fundPage(int index) const { return m_fundPages.at(std::size_t(index)); } // 0 all, 1 CNAS, 2 CASNOS
     LoginPanel *loginPanel() const { return m_loginPanel; }
+    InsuredLookup *insuredLookup() const { return m_insuredLookup; }
+    TraceabilityLookup *traceabilityLookup() const { return m_traceabilityLookup; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -70,6 +74,7 @@ private:
     void buildPages(QWidget *parent);
     void applyFirstShowHeights();
     void closeSequence();
+    void createLookups();
 
     // Top bar
     QLabel *m_titleLabel = nullptr;
@@ -94,6 +99,8 @@ private:
     MonthlyCharts *m_monthlyCharts = nullptr;
     std::array<FundPage *, 3> m_fundPages{};
     LoginPanel *m_loginPanel = nullptr;
+    InsuredLookup *m_insuredLookup = nullptr;           // page 6, in NxPanel189
+    TraceabilityLookup *m_traceabilityLookup = nullptr; // page 7, in NxPanel190
 
     bool m_shownOnce = false;
 };
