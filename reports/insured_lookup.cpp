@@ -58,7 +58,8 @@ grid::GridColumns beneficiaryColumns()
     insured.foreground = navy;
     columns.push_back(insured);
 
-    GridColumn centre = column(QStringLiteral("CENTRE"), QStringLiteral("code_centre"), 100, Qt::AlignHCenter);
+    GridColumn centre =
+        column(QStringLiteral("CENTRE"), QStringLiteral("code_centre"), 100, Qt::AlignHCenter);
     centre.font.bold = true;
     centre.foreground = QColor(165, 42, 42);
     columns.push_back(centre);
@@ -71,7 +72,8 @@ grid::GridColumns beneficiaryColumns()
     columns.push_back(
         column(QStringLiteral("CENTRE ASSURE"), QStringLiteral("code_centre_as"), 120, Qt::AlignHCenter));
 
-    GridColumn last = column(QStringLiteral("DERNIERE FACT"), QStringLiteral("last_fact"), 120, Qt::AlignRight);
+    GridColumn last =
+        column(QStringLiteral("DERNIERE FACT"), QStringLiteral("last_fact"), 120, Qt::AlignRight);
     last.foreground = QColor(128, 0, 128);
     last.format = CellFormat::Date;
     columns.push_back(last);
@@ -125,7 +127,8 @@ grid::GridColumns historyColumns()
     date.sortable = true;
     date.format = CellFormat::Date;
     columns.push_back(date);
-    columns.push_back(column(QStringLiteral("DESIGNATION"), QStringLiteral("designation"), 360, Qt::AlignLeft));
+    columns.push_back(
+        column(QStringLiteral("DESIGNATION"), QStringLiteral("designation"), 360, Qt::AlignLeft));
     columns.push_back(column(QStringLiteral("QUANT"), QStringLiteral("quant"), 80, Qt::AlignHCenter));
     columns.push_back(column(QStringLiteral("Q.S.P"), QStringLiteral("qsp"), 70, Qt::AlignRight));
     GridColumn remaining = column(QStringLiteral("JR"), QStringLiteral("j_r"), 80, Qt::AlignRight);
@@ -170,7 +173,8 @@ InsuredLookup::InsuredLookup(Query &beneficiaries, Query &history, QWidget *host
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(lookup::titleStrip(QStringLiteral("contact_card"),
-                                         QStringLiteral("Historique de consommation (Assurés)"), titleGround, this));
+                                         QStringLiteral("Historique de consommation (Assurés)"), titleGround,
+                                         this));
 
     QHBoxLayout *searchRow = nullptr;
     column->addWidget(lookup::searchStrip(titleGround, this, &searchRow));
@@ -282,8 +286,9 @@ void InsuredLookup::filterByInsured()
     // Before any search the list has no rows to filter: nothing to do.
     if (m_beneficiaries.isOpen() && m_resultGrid->currentSourceRow() >= 0) {
         const QString insured = m_resultGrid->currentValue(QStringLiteral("n_assure")).toString().left(12);
-        m_resultGrid->setRowFilter(queryRowFilter(
-            m_beneficiaries, QStringLiteral("N_ASSURE like ") + quotedFilterText(insured + QLatin1Char('%'))));
+        m_resultGrid->setRowFilter(
+            queryRowFilter(m_beneficiaries,
+                           QStringLiteral("N_ASSURE like ") + quotedFilterText(insured + QLatin1Char('%'))));
         m_resultGrid->selectShownRow(0);
     }
     updateRowCount();

@@ -75,7 +75,8 @@ QString rowCountText(int rows, bool open)
 {
     if (!open)
         return {};
-    return formats::countText(rows, QLocale()) + (rows > 1 ? QStringLiteral(" lignes") : QStringLiteral(" ligne"));
+    return formats::countText(rows, QLocale()) +
+           (rows > 1 ? QStringLiteral(" lignes") : QStringLiteral(" ligne"));
 }
 
 } // namespace ordilux::lookup

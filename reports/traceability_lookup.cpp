@@ -96,7 +96,8 @@ grid::GridColumns dispensingColumns()
     amount.hidden = true;
     columns.push_back(amount);
 
-    GridColumn insuredAmount = column(QStringLiteral("MONT ASS"), QStringLiteral("mont_as"), 70, Qt::AlignRight);
+    GridColumn insuredAmount =
+        column(QStringLiteral("MONT ASS"), QStringLiteral("mont_as"), 70, Qt::AlignRight);
     insuredAmount.hidden = true;
     insuredAmount.format = CellFormat::Amount;
     insuredAmount.sortable = true;
@@ -158,9 +159,9 @@ TraceabilityLookup::TraceabilityLookup(Query &dispensings, QWidget *host)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(lookup::titleStrip(QStringLiteral("water_drop"),
-                                         QStringLiteral("Historique des sorties des médicaments (Traçabilité)"),
-                                         ground, this));
+    column->addWidget(lookup::titleStrip(
+        QStringLiteral("water_drop"), QStringLiteral("Historique des sorties des médicaments (Traçabilité)"),
+        ground, this));
 
     QHBoxLayout *searchRow = nullptr;
     column->addWidget(lookup::searchStrip(ground, this, &searchRow));
@@ -258,7 +259,8 @@ void TraceabilityLookup::applyFilter(Filter filter)
     if (m_dispensings.isOpen() && m_grid->currentSourceRow() >= 0) {
         const FilterEntry &entry = filterEntries[size_t(filter)];
         const QString field = QLatin1String(entry.filterField);
-        const QString value = m_dispensings.rawText(m_grid->currentSourceRow(), m_dispensings.columnIndex(field));
+        const QString value =
+            m_dispensings.rawText(m_grid->currentSourceRow(), m_dispensings.columnIndex(field));
         m_grid->setRowFilter(
             queryRowFilter(m_dispensings, field + QLatin1Char('=') + quotedFilterText(value)));
         m_grid->selectShownRow(0);

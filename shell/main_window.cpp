@@ -399,7 +399,8 @@ void MainWindow::showEvent(QShowEvent *event)
     m_shownOnce = true;
     applyFirstShowHeights();
     // The look-ups appear inside their pages only now.
-    for (QWidget *lookup : {static_cast<QWidget *>(m_insuredLookup), static_cast<QWidget *>(m_traceabilityLookup)})
+    for (QWidget *lookup :
+         {static_cast<QWidget *>(m_insuredLookup), static_cast<QWidget *>(m_traceabilityLookup)})
         if (lookup)
             lookup->show();
 }
@@ -414,8 +415,8 @@ void MainWindow::createLookups()
         m_insuredLookup->hide();
     }
     if (!m_traceabilityLookup) {
-        m_traceabilityLookup = new TraceabilityLookup(module->traceabilityQuery,
-                                                      m_pages->findChild<QWidget *>(QStringLiteral("NxPanel190")));
+        m_traceabilityLookup = new TraceabilityLookup(
+            module->traceabilityQuery, m_pages->findChild<QWidget *>(QStringLiteral("NxPanel190")));
         m_traceabilityLookup->hide();
     }
 }

@@ -50,7 +50,8 @@ protected:
     void TearDown() override { test::useSchema(QString()); }
 
     // Every row as "column=value, ...", sorted; only the rows whose n_assure passes `keep`.
-    QStringList rows(bool mended, const QString &pattern, const std::function<bool(const QString &)> &keep = {})
+    QStringList rows(bool mended, const QString &pattern,
+                     const std::function<bool(const QString &)> &keep = {})
     {
         Query query(connection);
         if (mended)
@@ -89,7 +90,8 @@ TEST_F(BeneficiaryListTest, SeveralInvoicesOnTheLatestDayCountOnceWithTheLatestI
     const QStringList fatima = rows(true, QStringLiteral("%FATIMA%"));
     ASSERT_EQ(fatima.size(), 1);
     EXPECT_TRUE(fatima[0].contains(QStringLiteral("nb_fact=3, total_ppa=65.00"))) << fatima[0].toStdString();
-    EXPECT_TRUE(rows(false, QStringLiteral("%FATIMA%"))[0].contains(QStringLiteral("nb_fact=6, total_ppa=130.00")));
+    EXPECT_TRUE(
+        rows(false, QStringLiteral("%FATIMA%"))[0].contains(QStringLiteral("nb_fact=6, total_ppa=130.00")));
 }
 
 TEST_F(BeneficiaryListTest, OtherBeneficiariesKeepTheirRows)
@@ -99,18 +101,18 @@ TEST_F(BeneficiaryListTest, OtherBeneficiariesKeepTheirRows)
         const QString text = QString::fromUtf8(pattern);
         EXPECT_EQ(rows(true, text), rows(false, text)) << pattern;
     }
-    EXPECT_EQ(rows(true, QStringLiteral("%YACINE%")).size(), 2); // two paying centres, two rows
+    EXPECT_EQ(rows(true, QStringLiteral("%YACINE%")).size(), 2);           // two paying centres, two rows
     EXPECT_TRUE(rows(true, QStringLiteral("100000000001-00%")).isEmpty()); // no dash in the number searched
 }
 
 TEST_F(BeneficiaryListTest, DemoBeneficiariesWithOneInvoiceOnTheirLatestDayAreUnchanged)
 {
     // The demo data in public: the beneficiaries whose latest day holds exactly one invoice.
-    const QStringList single = test::queryAsSuperuser(QStringLiteral(
-        "SELECT num_assure || '-' || rang_ad FROM (SELECT num_assure, rang_ad, date_fact, "
-        "count(*) OVER (PARTITION BY num_assure, rang_ad, date_fact) AS same_day, "
-        "max(date_fact) OVER (PARTITION BY num_assure, rang_ad) AS latest FROM facture) f "
-        "WHERE date_fact = latest AND same_day = 1 GROUP BY 1"));
+    const QStringList single = test::queryAsSuperuser(
+        QStringLiteral("SELECT num_assure || '-' || rang_ad FROM (SELECT num_assure, rang_ad, date_fact, "
+                       "count(*) OVER (PARTITION BY num_assure, rang_ad, date_fact) AS same_day, "
+                       "max(date_fact) OVER (PARTITION BY num_assure, rang_ad) AS latest FROM facture) f "
+                       "WHERE date_fact = latest AND same_day = 1 GROUP BY 1"));
     ASSERT_GT(single.size(), 50);
     const QSet<QString> keep(single.begin(), single.end());
     const auto kept = [&](const QString &insured) { return keep.contains(insured); };

@@ -47,8 +47,8 @@ protected:
     {
         test::writeSettingsForTestServer();
         test::loadFixture(schema, QStringLiteral("lookups.sql"));
-        serverToday = QDate::fromString(test::queryAsSuperuser(QStringLiteral("SELECT CURRENT_DATE")).value(0),
-                                        Qt::ISODate);
+        serverToday = QDate::fromString(
+            test::queryAsSuperuser(QStringLiteral("SELECT CURRENT_DATE")).value(0), Qt::ISODate);
     }
     void SetUp() override
     {
@@ -96,8 +96,14 @@ protected:
         return texts;
     }
     // The shown row of the beneficiary, the first one of its rows.
-    int rowOf(const QString &insured) const { return int(shown(grid(), QStringLiteral("n_assure")).indexOf(insured)); }
-    static QString day(int offset) { return QLocale().toString(serverToday.addDays(offset), QLocale::ShortFormat); }
+    int rowOf(const QString &insured) const
+    {
+        return int(shown(grid(), QStringLiteral("n_assure")).indexOf(insured));
+    }
+    static QString day(int offset)
+    {
+        return QLocale().toString(serverToday.addDays(offset), QLocale::ShortFormat);
+    }
 
     static inline QDate serverToday;
     Connection connection{QStringLiteral("FDConnection1")};
@@ -213,7 +219,9 @@ TEST_F(InsuredLookupTest, OneRowPerBeneficiaryCentreAndLatestRateEachInvoiceCoun
         {"200000000003-00", "ZERROUK NADIA", "26001", "CASNOS", -30, "4", "98,00", "100%"},
         {"100000000001-00", "BENALI AHMED", "16001", "CNAS", -10, "4", "175,00", "100%"},
     };
-    const auto cell = [&](int row, int column) { return grid()->proxy()->index(row, column).data().toString(); };
+    const auto cell = [&](int row, int column) {
+        return grid()->proxy()->index(row, column).data().toString();
+    };
     for (int r = 0; r < 7; ++r) {
         const Expected &e = rows[r];
         EXPECT_EQ(cell(r, 0), QString::number(r + 1));

@@ -21,9 +21,11 @@ TEST(LookupSearch, InsuredPatterns)
         const char *pattern; // nullptr: no search
     };
     const Case cases[] = {
-        {"BE", nullptr},          {"  BE  ", nullptr},
-        {"", nullptr},            {"12", nullptr},
-        {"100", "100%"},          // a number prefix
+        {"BE", nullptr},
+        {"  BE  ", nullptr},
+        {"", nullptr},
+        {"12", nullptr},
+        {"100", "100%"}, // a number prefix
         {"10000000000100", "10000000000100%"},
         {"100000000001-00", "100000000001-00%"}, // the dash stays and finds nobody
         {" 100", " 100%"},                       // digit test on the cut text, blank kept
@@ -57,8 +59,8 @@ TEST(LookupSearch, MedicinePatterns)
         {"DOLI  500", false, "%DOLI%%500%"},
         {"A_B%", false, "%A_B%%"},
         {"DOLIPRANE 500", true, "DOLIPRANE&500"},
-        {"DOLIPRANE  500", true, "DOLIPRANE&500"},        // two blanks: no empty word
-        {"DOLIPRANE & | ! ( ) :", true, "DOLIPRANE"},     // syntax characters only separate
+        {"DOLIPRANE  500", true, "DOLIPRANE&500"},    // two blanks: no empty word
+        {"DOLIPRANE & | ! ( ) :", true, "DOLIPRANE"}, // syntax characters only separate
         {"PARA:CETAMOL!", true, "PARA&CETAMOL"},
         {"B/16 L'EAU", true, "B&16&L&EAU"},
         {"ÉLÉVÉ", true, "ÉLÉVÉ"},

@@ -50,8 +50,8 @@ protected:
     {
         test::writeSettingsForTestServer();
         test::loadFixture(schema, QStringLiteral("lookups.sql"));
-        serverToday = QDate::fromString(test::queryAsSuperuser(QStringLiteral("SELECT CURRENT_DATE")).value(0),
-                                        Qt::ISODate);
+        serverToday = QDate::fromString(
+            test::queryAsSuperuser(QStringLiteral("SELECT CURRENT_DATE")).value(0), Qt::ISODate);
     }
     void SetUp() override
     {
@@ -84,7 +84,10 @@ protected:
         box()->setText(typed);
         pressKey(box(), Qt::Key_Return);
     }
-    int sourceRow(int shownRow) const { return grid()->proxy()->mapToSource(grid()->proxy()->index(shownRow, 0)).row(); }
+    int sourceRow(int shownRow) const
+    {
+        return grid()->proxy()->mapToSource(grid()->proxy()->index(shownRow, 0)).row();
+    }
     QString value(int shownRow, const QString &field) const
     {
         return grid()->gridModel()->value(sourceRow(shownRow), field).toString();
@@ -94,7 +97,8 @@ protected:
     {
         QStringList keys;
         for (int r = 0; r < grid()->shownRowCount(); ++r)
-            keys << value(r, QStringLiteral("num_fact")) + QLatin1Char('/') + value(r, QStringLiteral("num_enr"));
+            keys << value(r, QStringLiteral("num_fact")) + QLatin1Char('/') +
+                        value(r, QStringLiteral("num_enr"));
         keys.sort();
         return keys;
     }
@@ -105,7 +109,10 @@ protected:
                 return r;
         return -1;
     }
-    static QString day(int offset) { return QLocale().toString(serverToday.addDays(offset), QLocale::ShortFormat); }
+    static QString day(int offset)
+    {
+        return QLocale().toString(serverToday.addDays(offset), QLocale::ShortFormat);
+    }
 
     static inline QDate serverToday;
     Connection connection{QStringLiteral("FDConnection1")};
@@ -133,15 +140,15 @@ TEST_F(TraceabilityLookupTest, WindowFillsItsHostWithTheGivenTexts)
         captions << entry->text();
         names << entry->objectName();
     }
-    EXPECT_EQ(captions, (QStringList{"Filtre Assuré :", "Filtre Médicament :", "Filtre DCi", "Filtre Caisse :", "",
-                                     "Désactiver le filtre"}));
+    EXPECT_EQ(captions, (QStringList{"Filtre Assuré :", "Filtre Médicament :", "Filtre DCi",
+                                     "Filtre Caisse :", "", "Désactiver le filtre"}));
     EXPECT_EQ(names, (QStringList{"F1", "F2", "F3", "f4", "N1", "D1"}));
     QStringList titles;
     for (int c = 0; c < grid()->proxy()->columnCount(); ++c)
         if (!grid()->isColumnHidden(c))
             titles << grid()->proxy()->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, (QStringList{"", "NUM FACT", "DATE FACT", "DESIGNATION", "D.C.I", "QUANT", "PPA", "N°ASS",
-                                   "CAISSE", "BENEFICIAIRE", "Q.S.P", "PROCH ORD", "RESTE"}));
+    EXPECT_EQ(titles, (QStringList{"", "NUM FACT", "DATE FACT", "DESIGNATION", "D.C.I", "QUANT", "PPA",
+                                   "N°ASS", "CAISSE", "BENEFICIAIRE", "Q.S.P", "PROCH ORD", "RESTE"}));
 }
 
 TEST_F(TraceabilityLookupTest, SearchModes)
@@ -241,7 +248,8 @@ TEST_F(TraceabilityLookupTest, FourFiltersOnTheLoadedRows)
     ASSERT_EQ(lines(), paracetamol);
     grid()->selectShownRow(rowOfInvoice(QStringLiteral("F09")));
     window->prepareMenu();
-    EXPECT_EQ(window->filterEntry(Filter::Beneficiary)->text(), QStringLiteral("Filtre Assuré : [HADDAD KARIM]"));
+    EXPECT_EQ(window->filterEntry(Filter::Beneficiary)->text(),
+              QStringLiteral("Filtre Assuré : [HADDAD KARIM]"));
     EXPECT_EQ(window->filterEntry(Filter::Medicine)->text(),
               QStringLiteral("Filtre Médicament : [DOLIPRANE 500 B/16 COMPRIME]"));
     EXPECT_EQ(window->filterEntry(Filter::Dci)->text(), QStringLiteral("Filtre DCi : [PARACETAMOL]"));

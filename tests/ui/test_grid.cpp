@@ -7,9 +7,9 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 #include <vector>
@@ -26,7 +26,8 @@ void clickAt(QWidget *widget, const QPoint &at)
 {
     const QPointF local(at);
     const QPointF global = widget->mapToGlobal(local);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
@@ -183,7 +184,8 @@ TEST_F(GridTest, RowNumbersFollowTheRowsAsShown)
 
 TEST_F(GridTest, CellTextsFollowTheColumnFormatAndTheRegionalSettings)
 {
-    EXPECT_EQ(shown(0, AmountColumn), QStringLiteral("1\u202f234,50").replace(QChar(0x202f), QLocale().groupSeparator()));
+    EXPECT_EQ(shown(0, AmountColumn),
+              QStringLiteral("1\u202f234,50").replace(QChar(0x202f), QLocale().groupSeparator()));
     EXPECT_EQ(shown(2, AmountColumn), "100,00"); // rounded to the cent
     EXPECT_EQ(shown(3, AmountColumn), "-2,50");
     EXPECT_EQ(shown(0, DayColumn), "16/03/2026");
@@ -211,9 +213,9 @@ TEST_F(GridTest, ColourRules)
     const auto colour = [&](int row) {
         return grid->proxy()->index(row, DayColumn).data(Qt::ForegroundRole).value<QColor>();
     };
-    EXPECT_EQ(colour(0), QColor(0, 106, 106)); // 16 March
-    EXPECT_EQ(colour(1), QColor(255, 0, 0));   // 14 March
-    EXPECT_EQ(colour(3), QColor(0, 106, 106)); // today
+    EXPECT_EQ(colour(0), QColor(0, 106, 106));                                           // 16 March
+    EXPECT_EQ(colour(1), QColor(255, 0, 0));                                             // 14 March
+    EXPECT_EQ(colour(3), QColor(0, 106, 106));                                           // today
     EXPECT_FALSE(grid->proxy()->index(2, DayColumn).data(Qt::ForegroundRole).isValid()); // empty
 }
 
@@ -314,7 +316,8 @@ namespace {
 TEST(GridWidths, FixedWidthsStayAndFittedColumnsGrowToTheirLongestText)
 {
     MemorySource source;
-    source.rows = {{QStringLiteral("a rather long name that is cut"), qlonglong(123456789), 1.0, QDate(2026, 1, 2)}};
+    source.rows = {
+        {QStringLiteral("a rather long name that is cut"), qlonglong(123456789), 1.0, QDate(2026, 1, 2)}};
     GridColumns columns = testColumns();
     columns[NameColumn].width = 30;
     columns[CountColumn].width = 30;

@@ -48,7 +48,8 @@ protected:
             return;
         const GridColumn &column = m_columns[size_t(logicalIndex)];
         painter->save();
-        painter->fillRect(rect, column.titleBackground.isValid() ? column.titleBackground : m_look.titleGround);
+        painter->fillRect(rect,
+                          column.titleBackground.isValid() ? column.titleBackground : m_look.titleGround);
         painter->setPen(m_look.titleGround.darker(125));
         painter->drawLine(rect.topRight(), rect.bottomRight());
         painter->drawLine(rect.bottomLeft(), rect.bottomRight());
@@ -264,8 +265,8 @@ DataGrid::DataGrid(GridColumns columns, GridLook look, const GridSource &source,
     header->setMinimumSectionSize(8);
     for (size_t c = 0; c < table.size(); ++c) {
         const int column = int(c);
-        header->setSectionResizeMode(column,
-                                     m_look.userResizesColumns ? QHeaderView::Interactive : QHeaderView::Fixed);
+        header->setSectionResizeMode(column, m_look.userResizesColumns ? QHeaderView::Interactive
+                                                                       : QHeaderView::Fixed);
         if (table[c].width > 0)
             header->resizeSection(column, table[c].width);
         setColumnHidden(column, table[c].hidden);
@@ -326,7 +327,8 @@ void DataGrid::fitColumns()
         const QFontMetrics metrics(cellFont(font(), column.font));
         const int rows = qMin(m_proxy->rowCount(), sampledRows);
         for (int r = 0; r < rows; ++r)
-            needed = qMax(needed, metrics.horizontalAdvance(m_proxy->index(r, int(c)).data().toString()) + padding);
+            needed = qMax(needed,
+                          metrics.horizontalAdvance(m_proxy->index(r, int(c)).data().toString()) + padding);
         if (needed > columnWidth(int(c)))
             setColumnWidth(int(c), needed);
     }
@@ -394,8 +396,9 @@ void DataGrid::headerClicked(int column)
             horizontalHeader()->setSortIndicator(m_sortColumn, m_sortOrder);
         return;
     }
-    sortByGridColumn(column, m_sortColumn == column && m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                                                         : Qt::AscendingOrder);
+    sortByGridColumn(column, m_sortColumn == column && m_sortOrder == Qt::AscendingOrder
+                                 ? Qt::DescendingOrder
+                                 : Qt::AscendingOrder);
 }
 
 bool DataGrid::findNext(const QString &text)

@@ -38,8 +38,8 @@ struct GridColumn
 {
     QString title;
     QIcon titleIcon; // drawn in the title, centred, instead of a text
-    QString field; // result column, without regard to case; empty: no field (row number, blank)
-    int width = 64; // pixels; 0: the column takes the width the others leave
+    QString field;   // result column, without regard to case; empty: no field (row number, blank)
+    int width = 64;  // pixels; 0: the column takes the width the others leave
     Qt::Alignment alignment = Qt::AlignLeft;
     CellFont font;
     QColor foreground;      // invalid: the grid's text colour
