@@ -1,0 +1,182 @@
+#include "reports/recap.h"
+
+#include "data/connection.h"
+#include "data/query.h"
+#include "shell/appglobals.h"
+#include "shell/formats.h"
+
+namespace ordilux {
+
+namespace {
+
+
+// The report names of the recap query's fields, in the data source's order.
+constexpr std::pair<const char *, const char *> reportFieldNames[] = {
+    {"N_ASS", "N_ASS"},
+    {"ASSURE", "ASSURE"},
+    {"BENEFICIAIRE", "BENEFICIAIRE"},
+    {"NUM_FACT", "N_FACTURE"},
+    {"DATE_FACT", "DATE_FACTURE"},
+    {"ETAT", "ETAT_FACT"},
+    {"NUM_BORD", "N_BOURDEREAU"},
+    {"MONT_OFF", "MONT_OFF"},
+    {"MONT_AS", "MONT_ASS"},
+    {"MONT_FACT", "MONT_FACT"},
+    {"NUM_ASSURE", "N_ASSURE"},
+    {"RANG_AD", "RANG_AD"},
+    {"CODE_CENTRE", "CENTRE"},
+    {"TAUX", "TAUX_REMB"},
+    {"TYPE_CONSULT", "TYPE_CONSULT"},
+    {"CODE_AFFECT", "CODEAFFECT"},
+    {"DATE_SOIN", "DATE_SOIN"},
+    {"MONT_MAJ_FAE", "MAJ_FACT"},
+    {"MONT_MAJ", "MT_MAJ"},
+    {"TYPE_MAJ", "TYPE_MAJ"},
+    {"CODE_CENTRE_AS", "CENTRE_AS"},
+    {"SP", "SP"},
+    {"CODE_SP", "SP"},
+    {"MT_GLOBAL", "MT_GLOBAL"},
+    {"QUANT", "QUANT"},
+};
+
+// Closes the recap query and the working connection whatever happens.
+class RecapCleanup
+{
+public:
+    explicit RecapCleanup(Query &query) : m_query(query) {}
+    ~RecapCleanup()
+    {
+        m_query.close();
+        m_query.connection().close();
+    }
+    RecapCleanup(const RecapCleanup &) = delete;
+    RecapCleanup &operator=(const RecapCleanup &) = delete;
+
+private:
+    Query &m_query;
+};
+
+const QString recapAuthor = QStringLiteral("Ordilux® Extra");
+
+} // namespace
+
+const std::array<RecapKind, 11> &recapKinds()
+{
+    static const std::array<RecapKind, 11> kinds = {{
+        {"NxPanel55", "Label9 NxPanel1 Panel20", "report1",
+         "NUM_BORD=(SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='1')", "1 ,4", "caisse", "'CNAS'",
+         "BORD_EN_COURS_CNAS.pdf", -1},
+        {"NxPanel128", "Label10 NxPanel2 Panel21", "report1",
+         "NUM_BORD=(SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='2')", "1 ,4", "caisse", "'CASNOS'",
+         "BORD_EN_COURS_CASNOS.pdf", -1},
+        {"NxPanel130", "Label11 NxPanel3 Panel22", "report1",
+         "NUM_BORD=(SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='9')", "1 ,4", "caisse",
+         "'HORS-VAELO'", "BORD_EN_HORS_VAELO.pdf", -1},
+        {"Label15", "", "report2", "DATE_FACT::date  = CURRENT_DATE", "CODE_CENTRE, 1, 4", "Journee", nullptr,
+         nullptr, 0},
+        {"Label16", "", "report2", "DATE_FACT::date  = CURRENT_DATE-1", "CODE_CENTRE ,1 ,4", "Journee", nullptr,
+         nullptr, 1},
+        {"Label7", "", "report2", "DATE_FACT::date  = CURRENT_DATE-2", "CODE_CENTRE ,1 ,4", "Journee", nullptr,
+         nullptr, 2},
+        {"Label8", "", "report2", "DATE_FACT::date  = CURRENT_DATE-3", "CODE_CENTRE ,1 ,4", "Journee", nullptr,
+         nullptr, 3},
+        {"Label13", "", "report2", "DATE_FACT::date  = CURRENT_DATE-4", "CODE_CENTRE ,1 ,4", "Journee", nullptr,
+         nullptr, 4},
+        {"Label22", "", "report2", "DATE_FACT::date  = CURRENT_DATE-5", "CODE_CENTRE ,1 ,4", "Journee", nullptr,
+         nullptr, 5},
+        {"Label20", "", "report2", "DATE_FACT::date  = CURRENT_DATE-6", "CODE_CENTRE ,1 ,4", "Journee", nullptr,
+         nullptr, 6},
+        {"Label18", "", "report2", "DATE_FACT::date  = CURRENT_DATE-7", "CODE_CENTRE ,1 ,4", "Journee", nullptr,
+         nullptr, 7},
+    }};
+    return kinds;
+}
+
+const RecapKind &recapKindForFund(QChar fundDigit)
+{
+    const int index = fundDigit == u'1' ? 0 : fundDigit == u'2' ? 1 : 2;
+    return recapKinds()[size_t(index)];
+}
+
+const RecapKind &recapKindForDay(int daysBack)
+{
+    return recapKinds()[size_t(3 + std::clamp(daysBack, 0, 7))];
+}
+
+QString recapDayText(const QDate &day, const QLocale &locale)
+{
+    QString text = formats::formatDate(QStringLiteral("dddd, dd/mm/yyyy"), day, locale);
+    if (!text.isEmpty() && text.at(0) >= u'a' && text.at(0) <= u'z')
+        text[0] = text.at(0).toUpper();
+    return text;
+}
+
+QString recapDayFileName(const QDate &day)
+{
+    return QStringLiteral("RECAP_FACTURES_") + day.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".pdf");
+}
+
+RecapData::RecapData(const Query &query) : m_query(query)
+{
+    for (const auto &[queryField, reportField] : reportFieldNames) {
+        const QString name = QLatin1String(reportField);
+        if (m_reportFields.contains(name))
+            continue; // the first field of that report name wins
+        m_reportFields << name;
+        m_columns.push_back(query.columnIndex(QLatin1String(queryField)));
+    }
+}
+
+int RecapData::rowCount() const
+{
+    return m_query.rowCount();
+}
+
+int RecapData::fieldIndex(const QString &reportField) const
+{
+    for (int i = 0; i < m_reportFields.size(); ++i)
+        if (m_columns[size_t(i)] >= 0 && m_reportFields.at(i).compare(reportField, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant RecapData::value(int row, int field) const
+{
+    return m_query.value(row, m_columns[size_t(field)]);
+}
+
+Recap prepareRecap(Query &query, const RecapKind &kind, const QDate &today, const QLocale &locale)
+{
+    const QDate day = kind.isDay() ? today.addDays(-kind.daysBack) : QDate();
+    const QString dayText = kind.isDay() ? recapDayText(day, locale) : QString();
+
+    Recap recap;
+    {
+        RecapCleanup cleanup(query);
+        query.setMacro(QStringLiteral("Where"), QString::fromUtf8(kind.where));
+        query.setMacro(QStringLiteral("OrderBy"), QString::fromUtf8(kind.orderBy));
+        query.open();
+
+        const report::ReportLayout layout = report::ReportLayout::load(QString::fromLatin1(kind.layout));
+        report::Variables variables;
+        variables.insert(QString::fromLatin1(kind.variable),
+                         kind.isDay() ? u'\'' + dayText + u'\'' : QString::fromUtf8(kind.fundLabel));
+        variables.insert(QStringLiteral("WebAddress"), productWebAddress());
+        const RecapData data(query);
+        recap.report = std::make_shared<const report::PreparedReport>(report::layOut(layout, data, variables, locale));
+    }
+
+    const QString fileName = kind.isDay() ? recapDayFileName(day) : QString::fromLatin1(kind.pdfName);
+    recap.pdfPath = specialFolder(SpecialFolder::Desktop) + u'/' + fileName;
+    recap.pdfProperties.title =
+        kind.isDay() ? QStringLiteral("Récapitulatif des factures - ") + dayText
+                     : QStringLiteral("Bordereau en cours - ") +
+                           QString::fromUtf8(kind.fundLabel).remove(u'\'');
+    recap.pdfProperties.author = recapAuthor;
+    recap.pdfProperties.subject = recapAuthor;
+    recap.pdfProperties.producer = recapAuthor;
+    recap.pdfProperties.creator = report::engineName();
+    return recap;
+}
+
+} // namespace ordilux

@@ -1,0 +1,137 @@
+#include "reports/recap_page.h"
+
+#include "data/datam.h"
+#include "data/wait_cursor.h"
+#include "reports/report_painter.h"
+#include "reports/report_preview.h"
+#include "shell/appglobals.h"
+#include "shell/clock.h"
+#include "shell/guard.h"
+#include "shell/prompter.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ordilux {
+
+namespace {
+
+QPushButton *stripButton(QWidget *strip, const char *name, const QString &text)
+{
+    auto *button = new QPushButton(text, strip);
+    button->setObjectName(QLatin1String(name));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedHeight(24);
+    button->setMinimumWidth(80);
+    return button;
+}
+
+Query &recapQuery()
+{
+    TDataModule1 *module = DataModule1();
+    if (!module)
+        throw AppError(QStringLiteral("La connexion à Vaelo Officine n'est pas établie."));
+    return module->FDQuery1;
+}
+
+} // namespace
+
+RecapPage::RecapPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("NxPageSheet626"));
+
+    auto *strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("previewToolStrip"));
+    strip->setFixedHeight(26);
+    strip->setAutoFillBackground(true);
+    QPalette palette = strip->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    strip->setPalette(palette);
+    sButton10 = stripButton(strip, "sButton10", QStringLiteral("Imprimer"));
+    sButton9 = stripButton(strip, "sButton9", QStringLiteral("PDF"));
+    sButton11 = stripButton(strip, "sButton11", QStringLiteral("Fermer"));
+    auto *stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(2, 1, 2, 1);
+    stripLayout->setSpacing(2);
+    stripLayout->addWidget(sButton10);
+    stripLayout->addWidget(sButton9);
+    stripLayout->addWidget(sButton11);
+    stripLayout->addStretch(1);
+
+    m_preview = new report::ReportPreview(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(strip);
+    layout->addWidget(m_preview, 1);
+
+    connect(sButton10, &QPushButton::clicked, this, guardedSlot([this] { print(); }));
+    connect(sButton9, &QPushButton::clicked, this, guardedSlot([this] { exportPdf(); }));
+    connect(sButton11, &QPushButton::clicked, this, [this] { Q_EMIT closeRequested(); });
+}
+
+RecapPage::~RecapPage() = default;
+
+QString RecapPage::countCaption(const QWidget &tiles, const RecapKind &kind)
+{
+    const QString name = QLatin1String(kind.countControl);
+    const QWidget *control = tiles.objectName() == name ? &tiles : tiles.findChild<QWidget *>(name);
+    if (!control)
+        return {};
+    if (const auto *label = qobject_cast<const QLabel *>(control))
+        return label->text();
+    return control->property("caption").toString();
+}
+
+bool RecapPage::openRecap(const RecapKind &kind, const QWidget &tiles)
+{
+    if (countCaption(tiles, kind) == QLatin1String("0"))
+        return false;
+    Recap recap = prepareRecap(recapQuery(), kind, clock::today());
+    m_preview->setReport(recap.report);
+    m_recap = std::move(recap);
+    return true;
+}
+
+void RecapPage::print()
+{
+    if (!m_recap)
+        return;
+    const report::PreparedReport &prepared = *m_recap->report;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(QPageLayout(prepared.pageSize, prepared.orientation, QMarginsF(0, 0, 0, 0)));
+    printer.setDocName(m_recap->pdfProperties.title);
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, prepared.pageCount());
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (prompter().execModal(dialog) != QDialog::Accepted)
+        return;
+    WaitCursor wait;
+    printer.setFullPage(true);
+    const bool range = printer.printRange() == QPrinter::PageRange;
+    report::paintPages(printer, prepared, range ? printer.fromPage() : 0, range ? printer.toPage() : 0);
+}
+
+void RecapPage::exportPdf()
+{
+    if (!m_recap)
+        return;
+    {
+        WaitCursor wait;
+        report::exportPdf(*m_recap->report, m_recap->pdfProperties, m_recap->pdfPath);
+    }
+    openWithShell(m_recap->pdfPath);
+}
+
+void RecapPage::detachPreview()
+{
+    m_preview->setReport(nullptr);
+}
+
+} // namespace ordilux
