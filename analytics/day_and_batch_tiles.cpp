@@ -51,6 +51,7 @@ constexpr BatchTileNames batchTileNames[DayAndBatchTiles::batchCount] = {
 const QColor batchCaptionTeal(0, 60, 60);
 const QColor batchTotalHover(255, 55, 55);
 const QColor batchCaptionHover(255, 53, 53);
+const QColor dayCountHover(255, 55, 55);
 const QColor dayHeaderColour(0, 96, 128);
 const QColor totalColour(0, 64, 128);
 const QColor insuredAmountColour(90, 90, 90);
@@ -269,6 +270,19 @@ QFrame *DayAndBatchTiles::buildDayTile(int daysBack, bool large)
 
 bool DayAndBatchTiles::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        // The count under the mouse turns red and bold; leaving gives the window-text colour.
+        for (const DayTile &day : m_days) {
+            if (watched != day.count)
+                continue;
+            const bool over = event->type() == QEvent::Enter;
+            setTextColour(day.count, over ? dayCountHover : windowText());
+            QFont font = day.count->font();
+            font.setBold(over);
+            day.count->setFont(font);
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
         return QWidget::eventFilter(watched, event);
     for (int daysBack = 0; daysBack < dayCount; ++daysBack) {

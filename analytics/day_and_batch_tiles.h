@@ -68,7 +68,7 @@ public:
 
 Q_SIGNALS:
     // A click on a day tile's count (0 = today … 7 = today-7) or on a batch tile (fund digit
-    // '1', '2', '9'); the recaps come with a later change.
+    // '1', '2', '9'): each opens its recap.
     void dayTileClicked(int daysBack);
     void batchTileClicked(QChar fundDigit);
 

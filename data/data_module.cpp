@@ -96,6 +96,10 @@ DataModule::DataModule(QObject *parent) : QObject(parent)
         connection->setUser(QStringLiteral("pharm"));
     }
     loadFixedText(recapQuery, QStringLiteral("fdquery1"));
+    // The recap query's stored macros; every recap sets both before it opens the query.
+    recapQuery.setMacro(QStringLiteral("Where"),
+                        QStringLiteral("NUM_BORD=(SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='2')"));
+    recapQuery.setMacro(QStringLiteral("OrderBy"), QStringLiteral("CODE_CENTRE ,1 ,4"));
     loadFixedText(beneficiaryQuery, QStringLiteral("fdquery2"));
     loadFixedText(traceabilityQuery, QStringLiteral("fdquery3"));
     loadFixedText(historyQuery, QStringLiteral("fdquery4"));

@@ -1,7 +1,7 @@
 #include "reports/pdf_export.h"
 
 #include "reports/report_painter.h"
-#include "shell/errors.h"
+#include "core/errors.h"
 
 #include <QBuffer>
 #include <QDir>

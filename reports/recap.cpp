@@ -2,8 +2,9 @@
 
 #include "data/connection.h"
 #include "data/query.h"
-#include "shell/appglobals.h"
-#include "shell/formats.h"
+#include "core/desktop_services.h"
+#include "core/product.h"
+#include "core/formats.h"
 
 namespace ordilux {
 

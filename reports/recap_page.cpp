@@ -1,13 +1,14 @@
 #include "reports/recap_page.h"
 
-#include "data/datam.h"
-#include "data/wait_cursor.h"
+#include "data/data_module.h"
+#include "core/wait_cursor.h"
 #include "reports/report_painter.h"
 #include "reports/report_preview.h"
-#include "shell/appglobals.h"
-#include "shell/clock.h"
-#include "shell/guard.h"
-#include "shell/prompter.h"
+#include "core/desktop_services.h"
+#include "core/product.h"
+#include "core/clock.h"
+#include "ui/slot_guard.h"
+#include "ui/prompter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,10 +34,10 @@ QPushButton *stripButton(QWidget *strip, const char *name, const QString &text)
 
 Query &recapQuery()
 {
-    TDataModule1 *module = DataModule1();
+    DataModule *module = dataModule();
     if (!module)
         throw AppError(QStringLiteral("La connexion à Vaelo Officine n'est pas établie."));
-    return module->FDQuery1;
+    return module->recapQuery;
 }
 
 } // namespace
@@ -108,6 +109,7 @@ void RecapPage::print()
     printer.setPageLayout(QPageLayout(prepared.pageSize, prepared.orientation, QMarginsF(0, 0, 0, 0)));
     printer.setDocName(m_recap->pdfProperties.title);
     QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("printDialog"));
     dialog.setMinMax(1, prepared.pageCount());
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     if (prompter().execModal(dialog) != QDialog::Accepted)

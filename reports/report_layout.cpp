@@ -1,7 +1,7 @@
 #include "reports/report_layout.h"
 
-#include "shell/appglobals.h"
-#include "shell/errors.h"
+#include "core/desktop_services.h"
+#include "core/errors.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "reports/report_layouter.h"
 
-#include "shell/errors.h"
-#include "shell/formats.h"
+#include "core/errors.h"
+#include "core/formats.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -11,6 +11,7 @@ PACKAGES=(
   libsodium-dev libqpdf-dev qpdf poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool locales fonts-dejavu-core
+  fonts-urw-base35  # URW Gothic: the recaps' face where Century Gothic is not installed
 )
 
 missing=()

@@ -10,6 +10,8 @@
 #include "data/data_module.h"
 #include "reports/insured_lookup.h"
 #include "reports/traceability_lookup.h"
+#include "reports/recap_page.h"
+#include "reports/report_preview.h"
 #include "shell/about_box.h"
 #include "shell/change_password_dialog.h"
 #include "shell/login_panel.h"
@@ -35,6 +37,7 @@
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <array>
 #include <functional>
@@ -365,7 +368,7 @@ void MainWindow::buildPages(QWidget *parent)
         {m_fundPages[0], "select_all", "Tous", "CNAS & CASNOS"},
         {m_fundPages[1], "cnas", "CNAS", "CNAS"},
         {m_fundPages[2], "casnos", "CASNOS", "CASNOS"},
-        {named(new QWidget, "NxPageSheet626"), nullptr, nullptr, nullptr},
+        {m_recapPage = new RecapPage, nullptr, nullptr, nullptr},
         {hostPage("NxPageSheet627", "NxPanel188"), nullptr, nullptr, nullptr},
         {hostPage("NxPageSheet628", "NxPanel189"), "contact_card", "Assurés", ""},
         {hostPage("NxPageSheet629", "NxPanel190"), "water_drop", "Traçabilité", ""},
@@ -381,6 +384,14 @@ void MainWindow::buildPages(QWidget *parent)
             m_pages->tabBar()->setTabEnabled(index, false);
         }
     }
+
+    // Page 4: the tiles open their recaps there; "Fermer" goes back to page 0.
+    connect(m_dayAndBatchTiles, &DayAndBatchTiles::dayTileClicked, this,
+            [this](int daysBack) { guardedSlot([&] { openRecap(recapKindForDay(daysBack)); })(); });
+    connect(m_dayAndBatchTiles, &DayAndBatchTiles::batchTileClicked, this,
+            [this](QChar fund) { guardedSlot([&] { openRecap(recapKindForFund(fund)); })(); });
+    connect(m_recapPage, &RecapPage::closeRequested, this,
+            [this] { m_pages->setCurrentIndex(static_cast<int>(MainPage::Monthly)); });
 
     m_loginPanel = new LoginPanel(m_pages, {m_captureButton, m_refreshButton, m_lockButton}, parent);
 
@@ -528,6 +539,25 @@ void MainWindow::openProductPageFromTitleBar()
     openWithShell(productWebAddress());
 }
 
+// ---- Recaps ----
+
+void MainWindow::openRecap(const RecapKind &kind)
+{
+    if (m_recapPage->openRecap(kind, *m_dayAndBatchTiles))
+        m_pages->setCurrentIndex(static_cast<int>(MainPage::Preview));
+}
+
+// A wheel turn that no control used reaches the window: on the preview page it scrolls the recap.
+void MainWindow::wheelEvent(QWheelEvent *event)
+{
+    if (m_pages->currentIndex() == static_cast<int>(MainPage::Preview)) {
+        m_recapPage->preview()->scrollByWheel(event);
+        event->accept();
+        return;
+    }
+    QMainWindow::wheelEvent(event);
+}
+
 // ---- Closing ----
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -552,6 +582,8 @@ void MainWindow::closeSequence()
         QThread::msleep(500);
         terminateProcessByName(QStringLiteral("ordilux_updater.exe"));
     }
+
+    m_recapPage->detachPreview();
 }
 
 } // namespace ordilux

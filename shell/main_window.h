@@ -20,6 +20,8 @@ class MonthlyCharts;
 class InsuredLookup;
 class TraceabilityLookup;
 class LoginPanel;
+class RecapPage;
+struct RecapKind;
 
 // Page indices of m_pages.
 enum class MainPage
@@ -62,10 +64,15 @@ public:
     LoginPanel *loginPanel() const { return m_loginPanel; }
     InsuredLookup *insuredLookup() const { return m_insuredLookup; }
     TraceabilityLookup *traceabilityLookup() const { return m_traceabilityLookup; }
+    RecapPage *recapPage() const { return m_recapPage; }
+
+    // A tile's click: its recap on the preview page, unless its count is "0".
+    void openRecap(const RecapKind &kind);
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void buildTopBar(QWidget *parent);
@@ -101,6 +108,7 @@ private:
     LoginPanel *m_loginPanel = nullptr;
     InsuredLookup *m_insuredLookup = nullptr;           // page 6, in NxPanel189
     TraceabilityLookup *m_traceabilityLookup = nullptr; // page 7, in NxPanel190
+    RecapPage *m_recapPage = nullptr;
 
     bool m_shownOnce = false;
 };

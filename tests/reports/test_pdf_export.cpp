@@ -5,7 +5,7 @@
 #include "reports/report_layout.h"
 #include "reports/report_layouter.h"
 #include "reports/report_painter.h"
-#include "shell/errors.h"
+#include "core/errors.h"
 
 #include <QDate>
 #include <QDir>

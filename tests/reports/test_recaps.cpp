@@ -3,14 +3,15 @@
 // preview page's buttons: the PDF on the desktop (read back with poppler), the printer through
 // the print dialog, the preview at page width scrolled by the wheel.
 #include "data/connection.h"
-#include "data/datam.h"
+#include "data/data_module.h"
 #include "data/query.h"
 #include "reports/recap.h"
 #include "reports/recap_page.h"
 #include "reports/report_preview.h"
-#include "shell/appglobals.h"
-#include "shell/clock.h"
-#include "shell/errors.h"
+#include "core/desktop_services.h"
+#include "core/product.h"
+#include "core/clock.h"
+#include "core/errors.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/support/testdb.h"
 
@@ -299,7 +300,7 @@ protected:
         RecapTest::SetUpTestSuite();
         test::useSchema(schema);
         test::writeSettingsForTestServer();
-        s_module = new TDataModule1;
+        s_module = new DataModule;
         s_module->startupConnection();
     }
     static void TearDownTestSuite()
@@ -344,13 +345,13 @@ protected:
     }
     void press(const char *button) { page->findChild<QPushButton *>(QLatin1String(button))->click(); }
 
-    static TDataModule1 *s_module;
+    static DataModule *s_module;
     test::RecordingPrompter prompter;
     OpenedFiles opened;
     QWidget tiles;
     std::unique_ptr<RecapPage> page;
 };
-TDataModule1 *RecapPageTest::s_module = nullptr;
+DataModule *RecapPageTest::s_module = nullptr;
 
 TEST_F(RecapPageTest, TheStripHoldsItsThreeButtonsOverThePreview)
 {
@@ -382,8 +383,8 @@ TEST_F(RecapPageTest, ACountOfZeroDoesNothing)
     EXPECT_TRUE(page->openRecap(kind, tiles));
     ASSERT_NE(page->recap(), nullptr);
     EXPECT_EQ(page->preview()->report(), page->recap()->report.get());
-    EXPECT_FALSE(s_module->FDQuery1.isOpen());
-    EXPECT_FALSE(s_module->FDConnection1.isOpen());
+    EXPECT_FALSE(s_module->recapQuery.isOpen());
+    EXPECT_FALSE(s_module->workingConnection.isOpen());
 }
 
 TEST_F(RecapPageTest, ADatabaseErrorKeepsThePreviousRecap)
@@ -396,7 +397,7 @@ TEST_F(RecapPageTest, ADatabaseErrorKeepsThePreviousRecap)
     EXPECT_EQ(page->recap()->report.get(), before);
     EXPECT_EQ(page->preview()->report(), before);
     EXPECT_EQ(page->recap()->pdfPath, desktop() + QStringLiteral("/BORD_EN_HORS_VAELO.pdf"));
-    EXPECT_FALSE(s_module->FDConnection1.isOpen());
+    EXPECT_FALSE(s_module->workingConnection.isOpen());
 }
 
 TEST_F(RecapPageTest, PdfGoesToTheDesktopReplacingTheEarlierOneAndOpensInTheViewer)
@@ -448,7 +449,7 @@ TEST_F(RecapPageTest, PrintGoesThroughThePrintDialogToTheChosenPrinter)
     const QString printed = desktop() + QStringLiteral("/printed.pdf");
     // Cancelled: nothing printed.
     press("sButton10");
-    EXPECT_EQ(prompter.dialogsShown, QStringList{"QPrintDialog"});
+    EXPECT_EQ(prompter.dialogsShown, QStringList{"printDialog"});
     EXPECT_FALSE(QFile::exists(printed));
 
     int pagesOffered = 0;

@@ -3,7 +3,7 @@
 // by hand.
 #include "reports/report_layout.h"
 #include "reports/report_layouter.h"
-#include "shell/errors.h"
+#include "core/errors.h"
 
 #include <QDate>
 #include <gtest/gtest.h>

@@ -1,0 +1,233 @@
+// The recaps from the main window: the eleven tiles as one table of clicks (a count of "0" does
+// nothing), the preview page shown and left, the wheel turned over the window, a database error,
+// the close sequence; and the day tiles' hover look.
+#include "analytics/day_and_batch_tiles.h"
+#include "core/clock.h"
+#include "core/product.h"
+#include "reports/recap.h"
+#include "reports/recap_page.h"
+#include "reports/report_preview.h"
+#include "tests/support/main_window_fixture.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWheelEvent>
+
+// Records what the program asks the desktop to open instead of starting a viewer.
+class OpenedFiles : public QObject
+{
+    Q_OBJECT
+public:
+    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QStringList paths;
+public Q_SLOTS:
+    void open(const QUrl &url) { paths << url.toLocalFile(); }
+};
+
+namespace ordilux::test {
+namespace {
+
+const QString schema = QStringLiteral("recap_clicks");
+
+QDate serverToday()
+{
+    return QDate::fromString(queryAsSuperuser(QStringLiteral("SELECT CURRENT_DATE::text")).value(0), Qt::ISODate);
+}
+
+class RecapClicks : public MainWindowTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        loadFixture(schema, QStringLiteral("recaps.sql"));
+        s_home = new QTemporaryDir;
+        qputenv("HOME", s_home->path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (s_home->path() + QStringLiteral("/.config")).toLocal8Bit());
+        QDir(s_home->path()).mkpath(QStringLiteral("Desktop"));
+        MainWindowTest::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        MainWindowTest::TearDownTestSuite();
+        useSchema(QString());
+        delete s_home;
+        s_home = nullptr;
+    }
+    void SetUp() override
+    {
+        clock::setFixed(QDateTime(serverToday(), QTime(10, 0)));
+        s_dataModule->workingConnection.close();
+        useSchema(schema);
+        MainWindowTest::SetUp();
+        typePasswordAndEnter(QString());
+        ASSERT_FALSE(loginPanel()->isVisible());
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        clock::reset();
+    }
+
+    int currentPage() const { return form->pageControl()->currentIndex(); }
+    RecapPage *recapPage() const { return form->recapPage(); }
+    void press(const char *button) { clickWithMouse(widget(QLatin1String(button))); }
+    static QString desktop() { return s_home->path() + QStringLiteral("/Desktop"); }
+
+    OpenedFiles opened;
+    static QTemporaryDir *s_home;
+};
+QTemporaryDir *RecapClicks::s_home = nullptr;
+
+TEST_F(RecapClicks, EveryTileOpensItsRecapUnlessItsCountIsZero)
+{
+    const QString today = clock::today().toString(QStringLiteral("dd-MM-yyyy"));
+    const QString yesterday = clock::today().addDays(-1).toString(QStringLiteral("dd-MM-yyyy"));
+    // Counts of the fixture: today 6, yesterday 2, the six older days none; batches 5, 2, 2.
+    const struct
+    {
+        const char *control;
+        const char *count;
+        QString file; // empty: nothing opens
+    } clicks[] = {
+        {"Label15", "6", QStringLiteral("RECAP_FACTURES_") + today + QStringLiteral(".pdf")},
+        {"Label16", "2", QStringLiteral("RECAP_FACTURES_") + yesterday + QStringLiteral(".pdf")},
+        {"Label7", "0", {}},
+        {"Label8", "0", {}},
+        {"Label13", "0", {}},
+        {"Label22", "0", {}},
+        {"Label20", "0", {}},
+        {"Label18", "0", {}},
+        {"NxPanel55", "5", QStringLiteral("BORD_EN_COURS_CNAS.pdf")},
+        {"Label9", "5", QStringLiteral("BORD_EN_COURS_CNAS.pdf")},
+        {"Panel20", "5", QStringLiteral("BORD_EN_COURS_CNAS.pdf")},
+        {"NxPanel55Fund", "5", QStringLiteral("BORD_EN_COURS_CNAS.pdf")},
+        {"NxPanel128", "2", QStringLiteral("BORD_EN_COURS_CASNOS.pdf")},
+        {"Label10", "2", QStringLiteral("BORD_EN_COURS_CASNOS.pdf")},
+        {"Panel21", "2", QStringLiteral("BORD_EN_COURS_CASNOS.pdf")},
+        {"NxPanel130", "2", QStringLiteral("BORD_EN_HORS_VAELO.pdf")},
+        {"Label11", "2", QStringLiteral("BORD_EN_HORS_VAELO.pdf")},
+        {"Panel22", "2", QStringLiteral("BORD_EN_HORS_VAELO.pdf")},
+    };
+    for (const auto &click : clicks) {
+        const QString name = QLatin1String(click.control);
+        SCOPED_TRACE(click.control);
+        const Recap *before = recapPage()->recap();
+        form->pageControl()->setCurrentIndex(static_cast<int>(MainPage::Cnas));
+        clickWithMouse(widget(name));
+        if (click.file.isEmpty()) {
+            EXPECT_EQ(widget<QLabel>(name)->text(), QLatin1String(click.count));
+            EXPECT_EQ(currentPage(), static_cast<int>(MainPage::Cnas)) << "a count of 0 does nothing";
+            EXPECT_EQ(recapPage()->recap(), before);
+            continue;
+        }
+        EXPECT_EQ(currentPage(), static_cast<int>(MainPage::Preview));
+        ASSERT_NE(recapPage()->recap(), nullptr);
+        EXPECT_EQ(recapPage()->recap()->pdfPath, desktop() + u'/' + click.file);
+        // "Fermer" gives the first page, whichever page was shown before the click.
+        press("sButton11");
+        EXPECT_EQ(currentPage(), static_cast<int>(MainPage::Monthly));
+    }
+    EXPECT_TRUE(prompter.messages.isEmpty());
+    EXPECT_FALSE(s_dataModule->workingConnection.isOpen());
+}
+
+TEST_F(RecapClicks, PdfOfTheDayRecapLandsOnTheDesktopAndOpens)
+{
+    clickWithMouse(widget(QStringLiteral("Label15")));
+    ASSERT_EQ(currentPage(), static_cast<int>(MainPage::Preview));
+    press("sButton9");
+    const QString file = desktop() + QStringLiteral("/RECAP_FACTURES_") +
+                         clock::today().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".pdf");
+    EXPECT_EQ(opened.paths, QStringList{file});
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    text.waitForFinished(60000);
+    const QString content = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char *expected : {"CP : 16001", "CP : 26001", "CP : 96001", "BENALI AMINA", "Page 1 / 1"})
+        EXPECT_TRUE(content.contains(QLatin1String(expected))) << expected;
+}
+
+TEST_F(RecapClicks, TheWheelTurnedOverTheWindowScrollsThePreviewOnlyOnItsPage)
+{
+    clickWithMouse(widget(QStringLiteral("Label15")));
+    ASSERT_EQ(currentPage(), static_cast<int>(MainPage::Preview));
+    QScrollBar *bar = recapPage()->preview()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    auto turn = [&] {
+        QWheelEvent wheel(QPointF(5, 5), form->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form.get(), &wheel);
+    };
+    turn();
+    const int scrolled = bar->value();
+    EXPECT_GT(scrolled, 0);
+
+    press("sButton11");
+    turn();
+    EXPECT_EQ(bar->value(), scrolled) << "on page 0 the window does nothing with the wheel";
+    EXPECT_EQ(currentPage(), static_cast<int>(MainPage::Monthly));
+}
+
+TEST_F(RecapClicks, ADatabaseErrorShowsItsMessageAndKeepsThePageAndThePreviousRecap)
+{
+    clickWithMouse(widget(QStringLiteral("Label15")));
+    press("sButton11");
+    const Recap *previous = recapPage()->recap();
+    ASSERT_NE(previous, nullptr);
+    const QString previousFile = previous->pdfPath;
+
+    execAsSuperuser(QStringLiteral("INSERT INTO %1.CENTRE VALUES ('16002', 102)").arg(schema));
+    clickWithMouse(widget(QStringLiteral("NxPanel55")));
+    execAsSuperuser(QStringLiteral("DELETE FROM %1.CENTRE WHERE CODE_CENTRE = '16002'").arg(schema));
+
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(prompter.messages[0].title, appTitle());
+    EXPECT_TRUE(prompter.messages[0].text.contains(QStringLiteral("more than one row")))
+        << prompter.messages[0].text.toStdString();
+    EXPECT_EQ(currentPage(), static_cast<int>(MainPage::Monthly));
+    EXPECT_EQ(recapPage()->recap()->pdfPath, previousFile);
+    EXPECT_EQ(recapPage()->preview()->report(), recapPage()->recap()->report.get());
+    EXPECT_FALSE(s_dataModule->recapQuery.isOpen());
+    EXPECT_FALSE(s_dataModule->workingConnection.isOpen());
+}
+
+TEST_F(RecapClicks, ClosingTheWindowDetachesThePreview)
+{
+    clickWithMouse(widget(QStringLiteral("NxPanel130")));
+    ASSERT_NE(recapPage()->preview()->report(), nullptr);
+    form->close();
+    EXPECT_EQ(recapPage()->preview()->report(), nullptr);
+}
+
+TEST(DayTileHover, RedAndBoldUnderTheMouseThenTheWindowTextColour)
+{
+    DayAndBatchTiles tiles;
+    const QColor windowText = QApplication::palette().color(QPalette::WindowText);
+    for (int daysBack = 0; daysBack < DayAndBatchTiles::dayCount; ++daysBack) {
+        QLabel *count = tiles.dayCountLabel(daysBack);
+        EXPECT_EQ(count->cursor().shape(), Qt::PointingHandCursor);
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QApplication::sendEvent(count, &enter);
+        EXPECT_EQ(count->palette().color(QPalette::WindowText), QColor(255, 55, 55)) << daysBack;
+        EXPECT_TRUE(count->font().bold()) << daysBack;
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(count, &leave);
+        EXPECT_EQ(count->palette().color(QPalette::WindowText), windowText) << daysBack;
+        EXPECT_FALSE(count->font().bold()) << daysBack;
+    }
+}
+
+} // namespace
+} // namespace ordilux::test
+
+#include "test_recap_clicks.moc"
