@@ -20,6 +20,7 @@
 #include "ui/slot_guard.h"
 #include "ui/widget_services.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -393,6 +394,8 @@ void MainWindow::buildPages(QWidget *parent)
     connect(m_recapPage, &RecapPage::closeRequested, this,
             [this] { m_pages->setCurrentIndex(static_cast<int>(MainPage::Monthly)); });
 
+    connectDistributionButtons();
+
     m_loginPanel = new LoginPanel(m_pages, {m_captureButton, m_refreshButton, m_lockButton}, parent);
 
     // The login panel lies over the page control, both filling the page area.
@@ -583,7 +586,62 @@ void MainWindow::closeSequence()
         terminateProcessByName(QStringLiteral("ordilux_updater.exe"));
     }
 
+    if (m_distribution) {
+        m_distribution->close();
+        delete m_distribution;
+    }
+
     m_recapPage->detachPreview();
+}
+
+// ---- Distribution window ----
+
+void MainWindow::connectDistributionButtons()
+{
+    const struct
+    {
+        const char *button;
+        DistributionKind kind;
+    } buttons[] = {{"sSpeedButton1", DistributionKind::Quarters},
+                   {"sSpeedButton2", DistributionKind::HalfYears},
+                   {"sSpeedButton3", DistributionKind::Funds}};
+    QWidget *allFunds = m_pages->widget(static_cast<int>(MainPage::AllFunds));
+    for (const auto &entry : buttons) {
+        auto *button = allFunds->findChild<QAbstractButton *>(QLatin1String(entry.button));
+        if (!button) {
+            qWarning("Ordilux: button %s is missing", entry.button);
+            continue;
+        }
+        const DistributionKind kind = entry.kind;
+        connect(button, &QAbstractButton::clicked, this, guardedSlot([this, kind] { showDistribution(kind); }));
+    }
+}
+
+void MainWindow::showDistribution(DistributionKind kind)
+{
+    DataModule *module = dataModule();
+    if (!module)
+        throw AppError(QStringLiteral("Le module de données n'existe pas."));
+    if (!m_distribution) {
+        auto *host = m_pages->widget(static_cast<int>(MainPage::Distribution))
+                         ->findChild<QWidget *>(QStringLiteral("NxPanel188"));
+        m_distribution = new DistributionWindow(host, clock::today());
+        connect(m_distribution, &DistributionWindow::closed, this,
+                guardedSlot([this] { returnFromDistribution(); }));
+    }
+    m_distribution->fill(kind, module->workingConnection);
+    m_distributionOrigin = distributionKindInfo(kind).origin;
+    m_pages->setCurrentIndex(static_cast<int>(MainPage::Distribution));
+    m_distribution->prepareToShow();
+    m_distribution->show();
+}
+
+void MainWindow::returnFromDistribution()
+{
+    QWidget *allFunds = m_pages->widget(static_cast<int>(MainPage::AllFunds));
+    if (auto *subPages = allFunds->findChild<QTabWidget *>(QStringLiteral("NxPageControl63")))
+        subPages->setCurrentIndex(m_distributionOrigin);
+    m_pages->setCurrentIndex(static_cast<int>(MainPage::AllFunds));
 }
 
 } // namespace ordilux

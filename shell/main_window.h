@@ -2,7 +2,10 @@
 // The main window's frame: top bar, menu, status bar, the page control with the page hosts,
 // the login panel over the pages, and the start-up, first-show and close sequences. The content
 // of each page lives in its own class.
+#include "analytics/distribution_window.h"
+
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 
 class QAction;
@@ -69,12 +72,22 @@ public:
     // A tile's click: its recap on the preview page, unless its count is "0".
     void openRecap(const RecapKind &kind);
 
+    // The three distribution buttons of the all-funds page (sSpeedButton1 to sSpeedButton3): fill
+    // the distribution window for the kind and show it on page 5. A failing fill changes nothing
+    // on screen but the error box.
+    void showDistribution(DistributionKind kind);
+    DistributionWindow *distributionWindow() const { return m_distribution; }
+    // The all-funds sub-page the distribution window was last filled from (0, 1 or 2).
+    int distributionOrigin() const { return m_distributionOrigin; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    void connectDistributionButtons();
+    void returnFromDistribution();
     void buildTopBar(QWidget *parent);
     void buildMenu();
     void buildStatusBar();
@@ -110,6 +123,8 @@ private:
     TraceabilityLookup *m_traceabilityLookup = nullptr; // page 7, in NxPanel190
     RecapPage *m_recapPage = nullptr;
 
+    QPointer<DistributionWindow> m_distribution;
+    int m_distributionOrigin = 0;
     bool m_shownOnce = false;
 };
 
