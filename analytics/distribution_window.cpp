@@ -247,6 +247,12 @@ void DistributionWindow::applyColours(const QColor &headerColour)
     QPalette band = m_headerBand->palette();
     band.setColor(QPalette::Window, headerColour);
     m_headerBand->setPalette(band);
+    // The tab control's own ground, beside the tabs and around each chart.
+    m_tabs->setPalette(band);
+    for (int tab = 0; tab < m_tabs->count(); ++tab) {
+        m_tabs->widget(tab)->setAutoFillBackground(true);
+        m_tabs->widget(tab)->setPalette(band);
+    }
     m_tabs->setStyleSheet(
         QStringLiteral("QTabWidget#NxPageControl61 { background: %1; }"
                        "QTabWidget#NxPageControl61::pane { background: %1; border: 0; }"
