@@ -2,6 +2,8 @@
 // The turnover distribution window (TForm3): one year's turnover divided by quarter, by half-year
 // or by fund, as four donuts on four year tabs. It lives inside its host panel (NxPanel188 of the
 // main window's page 5); the main window decides when it shows and where closing it leads.
+#include "analytics/distribution_kind.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -16,13 +18,6 @@ class QTabWidget;
 namespace ordilux {
 
 class Connection;
-
-enum class DistributionKind
-{
-    Quarters = 0,
-    HalfYears = 1,
-    Funds = 2
-};
 
 // What tells the three kinds apart; one row per kind.
 struct DistributionKindInfo

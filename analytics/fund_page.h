@@ -3,6 +3,7 @@
 // (the insured person's centre code beginning with '1' or '2'). Its sub-page control holds the
 // "Trimestriel", "Semestriel" and "Annuel" sub-pages. The same class serves the three pages,
 // driven by one table row per page (fund digit, headings, object names).
+#include "analytics/distribution_kind.h"
 #include <QWidget>
 #include <array>
 #include <optional>
@@ -31,14 +32,6 @@ enum class Period
 {
     Quarter,
     HalfYear
-};
-
-// What the distribution buttons of the all-funds page ask for.
-enum class DistributionKind
-{
-    Quarter,
-    HalfYear,
-    Funds
 };
 
 struct FundPageSpec; // fund_page.cpp

@@ -353,10 +353,8 @@ void MainWindow::buildPages(QWidget *parent)
     // Pages 1 to 3: one comparison page class for all funds, CNAS and CASNOS.
     for (Fund fund : {Fund::All, Fund::Cnas, Fund::Casnos})
         m_fundPages.at(std::size_t(fund)) = new FundPage(fund, connection);
-    connect(m_fundPages.front(), &FundPage::distributionRequested, this, guardedSlot([] {
-                prompter().message(MessageKind::Information, appTitle(),
-                                   QStringLiteral("La distribution du chiffre d'affaires est à venir."));
-            }));
+    connect(m_fundPages.front(), &FundPage::distributionRequested, this,
+            guarded([this](DistributionKind kind) { showDistribution(kind); }));
 
     const struct
     {
@@ -393,8 +391,6 @@ void MainWindow::buildPages(QWidget *parent)
             [this](QChar fund) { guardedSlot([&] { openRecap(recapKindForFund(fund)); })(); });
     connect(m_recapPage, &RecapPage::closeRequested, this,
             [this] { m_pages->setCurrentIndex(static_cast<int>(MainPage::Monthly)); });
-
-    connectDistributionButtons();
 
     m_loginPanel = new LoginPanel(m_pages, {m_captureButton, m_refreshButton, m_lockButton}, parent);
 
@@ -595,27 +591,6 @@ void MainWindow::closeSequence()
 }
 
 // ---- Distribution window ----
-
-void MainWindow::connectDistributionButtons()
-{
-    const struct
-    {
-        const char *button;
-        DistributionKind kind;
-    } buttons[] = {{"sSpeedButton1", DistributionKind::Quarters},
-                   {"sSpeedButton2", DistributionKind::HalfYears},
-                   {"sSpeedButton3", DistributionKind::Funds}};
-    QWidget *allFunds = m_pages->widget(static_cast<int>(MainPage::AllFunds));
-    for (const auto &entry : buttons) {
-        auto *button = allFunds->findChild<QAbstractButton *>(QLatin1String(entry.button));
-        if (!button) {
-            qWarning("Ordilux: button %s is missing", entry.button);
-            continue;
-        }
-        const DistributionKind kind = entry.kind;
-        connect(button, &QAbstractButton::clicked, this, guardedSlot([this, kind] { showDistribution(kind); }));
-    }
-}
 
 void MainWindow::showDistribution(DistributionKind kind)
 {

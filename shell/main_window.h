@@ -63,7 +63,10 @@ public:
     QTabWidget *pageControl() const { return m_pages; }
     DayAndBatchTiles *dayAndBatchTiles() const { return m_dayAndBatchTiles; }
     MonthlyCharts *monthlyCharts() const { return m_monthlyCharts; }
-    FundPage *fundPage(int index) const { return m_fundPages.at(std::size_t(index)); } // 0 all, 1 CNAS, 2 CASNOS
+    FundPage *fundPage(int index) const
+    {
+        return m_fundPages.at(std::size_t(index));
+    } // 0 all, 1 CNAS, 2 CASNOS
     LoginPanel *loginPanel() const { return m_loginPanel; }
     InsuredLookup *insuredLookup() const { return m_insuredLookup; }
     TraceabilityLookup *traceabilityLookup() const { return m_traceabilityLookup; }
@@ -86,7 +89,6 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    void connectDistributionButtons();
     void returnFromDistribution();
     void buildTopBar(QWidget *parent);
     void buildMenu();

@@ -82,7 +82,7 @@ const Donut emptyYear{"C.A = 0,00", {}, {}, -1};
 const Donut oldYearFund{"C.A = 1 234 567,89", {"CASNOS|1 234 567,89"}, {"100 %"}, -1};
 
 const KindCase kindCases[] = {
-    {DistributionKind::Quarters,
+    {DistributionKind::Quarter,
      "C.A Trimestriels..",
      "• Distribution trimestrielle du Chiffre d'Affaires",
      "#bbe9ff",
@@ -93,7 +93,7 @@ const KindCase kindCases[] = {
        3},
       emptyYear,
       {"C.A = 1 234 567,89", {"TRIM 2|1 234 567,89"}, {"100 %"}, 0}}},
-    {DistributionKind::HalfYears,
+    {DistributionKind::HalfYear,
      "C.A Semestriels..",
      "• Distribution Semestrielle du Chiffre d'Affaires",
      "#d2ffa6",
@@ -220,14 +220,14 @@ TEST_F(DistributionFixture, TabCaptionsAreTheYearsOfCreationAndStay)
     for (int tab = 0; tab < DistributionWindow::yearCount; ++tab)
         captions << window->yearTabs()->tabText(tab);
     EXPECT_EQ(captions, QStringList({"2031", "2030", "2029", "2028"}));
-    window->fill(DistributionKind::Quarters, connection);
+    window->fill(DistributionKind::Quarter, connection);
     EXPECT_EQ(window->yearTabs()->tabText(0), QStringLiteral("2031"));
     EXPECT_EQ(window->yearTabs()->tabBar()->tabRect(0).width(), 120);
 }
 
 TEST_F(DistributionFixture, ShowingAgainSelectsTheCurrentYearAndRecomputesTheTotals)
 {
-    window->fill(DistributionKind::Quarters, connection);
+    window->fill(DistributionKind::Quarter, connection);
     window->prepareToShow();
     window->yearTabs()->setCurrentIndex(2);
     // A slice changed behind the legend's back is counted at the next show.
@@ -239,7 +239,7 @@ TEST_F(DistributionFixture, ShowingAgainSelectsTheCurrentYearAndRecomputesTheTot
 
 TEST_F(DistributionFixture, ARefillReplacesTheSlicesAndOnlyQuartersPullOut)
 {
-    window->fill(DistributionKind::Quarters, connection);
+    window->fill(DistributionKind::Quarter, connection);
     window->fill(DistributionKind::Funds, connection);
     window->prepareToShow();
     EXPECT_EQ(window->donut(0)->count(), 3);
@@ -250,11 +250,11 @@ TEST_F(DistributionFixture, ARefillReplacesTheSlicesAndOnlyQuartersPullOut)
 
 TEST_F(DistributionFixture, AFailingStatementKeepsThePreviousSlicesAndClosesTheConnection)
 {
-    window->fill(DistributionKind::HalfYears, connection);
+    window->fill(DistributionKind::HalfYear, connection);
     window->prepareToShow();
     useSchema(QStringLiteral("distribution_broken"));
     connection.close();
-    EXPECT_THROW(window->fill(DistributionKind::Quarters, connection), DatabaseError);
+    EXPECT_THROW(window->fill(DistributionKind::Quarter, connection), DatabaseError);
     EXPECT_FALSE(connection.isOpen());
     EXPECT_EQ(marks(window->donut(1)), QStringList({"30 %", "70 %"}));
     EXPECT_EQ(window->legend(1)->lineTexts(),
@@ -284,7 +284,7 @@ protected:
         qputenv("HOME", home.path().toLocal8Bit());
         clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
         DistributionFixture::SetUp();
-        window->fill(DistributionKind::Quarters, connection);
+        window->fill(DistributionKind::Quarter, connection);
         window->prepareToShow();
         window->show();
         QApplication::processEvents();

@@ -44,18 +44,5 @@ TEST_F(AnalyticPages, YearToDateOptionsNameToday)
         EXPECT_EQ(widget<QRadioButton>(QLatin1String(name))->text(), QStringLiteral("Toute l'année (365 jours)"));
 }
 
-TEST_F(AnalyticPages, DistributionButtonsShowThatTheirWindowIsToCome)
-{
-    typePasswordAndEnter(QString());
-    for (const char *name : {"sSpeedButton1", "sSpeedButton2", "sSpeedButton3"}) {
-        prompter.messages.clear();
-        widget<QToolButton>(QLatin1String(name))->click();
-        ASSERT_EQ(prompter.messages.size(), 1) << name;
-        EXPECT_EQ(prompter.messages.first().text, QStringLiteral("La distribution du chiffre d'affaires est à venir."));
-        EXPECT_EQ(prompter.messages.first().title, QStringLiteral("Ordilux®2023"));
-    }
-    EXPECT_EQ(form->pageControl()->currentIndex(), 0);
-}
-
 } // namespace
 } // namespace ordilux::test

@@ -75,7 +75,7 @@ TEST_F(DistributionHosting, ButtonsOfTheAllFundsPageOpenTheirKindOnPageFive)
 
 TEST_F(DistributionHosting, ClosingReturnsToTheSubPageOfTheLastFill)
 {
-    form->showDistribution(DistributionKind::Quarters);
+    form->showDistribution(DistributionKind::Quarter);
     clickClose();
     EXPECT_EQ(page(), 1);
     EXPECT_EQ(allFundsSubPages()->currentIndex(), 0);
@@ -93,7 +93,7 @@ TEST_F(DistributionHosting, ClosingReturnsToTheSubPageOfTheLastFill)
 
 TEST_F(DistributionHosting, AFailingFillShowsNothingAndKeepsPageAndOrigin)
 {
-    form->showDistribution(DistributionKind::HalfYears);
+    form->showDistribution(DistributionKind::HalfYear);
     clickClose();
     form->pageControl()->setCurrentIndex(0);
     const int slicesBefore = form->distributionWindow()->donut(1)->count();
@@ -102,7 +102,8 @@ TEST_F(DistributionHosting, AFailingFillShowsNothingAndKeepsPageAndOrigin)
     widget<QAbstractButton>(QStringLiteral("sSpeedButton3"))->click();
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(prompter.messages.at(0).kind, MessageKind::Error);
-    EXPECT_TRUE(prompter.messages.at(0).text.contains(QStringLiteral("mont_fact"))) << "the server's own message";
+    EXPECT_TRUE(prompter.messages.at(0).text.contains(QStringLiteral("mont_fact")))
+        << "the server's own message";
     EXPECT_EQ(page(), 0);
     EXPECT_EQ(form->distributionOrigin(), 1);
     EXPECT_FALSE(form->distributionWindow()->isVisible());
@@ -112,7 +113,7 @@ TEST_F(DistributionHosting, AFailingFillShowsNothingAndKeepsPageAndOrigin)
 
 TEST_F(DistributionHosting, ClosingTheMainWindowDestroysTheDistributionWindow)
 {
-    form->showDistribution(DistributionKind::Quarters);
+    form->showDistribution(DistributionKind::Quarter);
     QPointer<DistributionWindow> window = form->distributionWindow();
     ASSERT_NE(window, nullptr);
     form->close();
