@@ -74,10 +74,10 @@ QString runPsql(const QString &file)
     QProcess psql;
     psql.setProcessEnvironment(environment);
     psql.start(program, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                         QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), setup->host, QStringLiteral("-p"),
-                         setup->port, QStringLiteral("-U"), QStringLiteral("pharm"), QStringLiteral("-d"),
-                         QStringLiteral("VAELO_OFFICINE"), QStringLiteral("-f"), file, QStringLiteral("-o"),
-                         QStringLiteral("/dev/null")});
+                         QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), setup->host,
+                         QStringLiteral("-p"), setup->port, QStringLiteral("-U"), QStringLiteral("pharm"),
+                         QStringLiteral("-d"), QStringLiteral("VAELO_OFFICINE"), QStringLiteral("-f"), file,
+                         QStringLiteral("-o"), QStringLiteral("/dev/null")});
     if (!psql.waitForFinished(-1) || psql.exitCode() != 0)
         return QStringLiteral("psql a échoué : ") + QString::fromLocal8Bit(psql.readAllStandardError());
     return {};
@@ -202,9 +202,10 @@ int main(int argc, char **argv)
         Connection connection(QStringLiteral("FDConnection1"));
         configure(connection);
         Query query(connection);
-        query.setText(QStringLiteral(
-            "SELECT LEFT(F.CODE_CENTRE,1) FUND, COUNT(*) N FROM FACTURE F JOIN CENTRE C "
-            "ON F.NUM_BORD = C.NUM_BORD AND LEFT(F.CODE_CENTRE,1) = LEFT(C.CODE_CENTRE,1) GROUP BY 1 ORDER BY 2 DESC LIMIT 1"));
+        query.setText(
+            QStringLiteral("SELECT LEFT(F.CODE_CENTRE,1) FUND, COUNT(*) N FROM FACTURE F JOIN CENTRE C "
+                           "ON F.NUM_BORD = C.NUM_BORD AND LEFT(F.CODE_CENTRE,1) = LEFT(C.CODE_CENTRE,1) "
+                           "GROUP BY 1 ORDER BY 2 DESC LIMIT 1"));
         query.open();
         const QString fund = query.fieldText(QStringLiteral("FUND"));
         shared.batch = recapKindForFund(fund.isEmpty() ? u'1' : fund.at(0));
@@ -216,7 +217,8 @@ int main(int argc, char **argv)
         shared.day = recapKindForDay(int(query.fieldInt(QStringLiteral("BACK"))));
         shared.dayInvoices = query.fieldInt(QStringLiteral("N"));
         query.close();
-        std::printf("Plus gros bordereau en cours : caisse %s, %lld factures ; journée la plus chargée : J-%d, %lld factures\n",
+        std::printf("Plus gros bordereau en cours : caisse %s, %lld factures ; journée la plus chargée : "
+                    "J-%d, %lld factures\n",
                     shared.batch.fundLabel, static_cast<long long>(shared.batchInvoices), shared.day.daysBack,
                     static_cast<long long>(shared.dayInvoices));
     }

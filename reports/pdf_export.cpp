@@ -1,7 +1,7 @@
 #include "reports/pdf_export.h"
 
-#include "reports/report_painter.h"
 #include "core/errors.h"
+#include "reports/report_painter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -73,16 +73,19 @@ QByteArray renderPdf(const PreparedReport &report, const PdfProperties &properti
         writer.setStreamDataMode(qpdf_s_compress);
         writer.write();
         const std::shared_ptr<Buffer> written = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char *>(written->getBuffer()), qsizetype(written->getSize()));
+        return QByteArray(reinterpret_cast<const char *>(written->getBuffer()),
+                          qsizetype(written->getSize()));
     } catch (const std::exception &error) {
-        throw AppError(QStringLiteral("Le fichier PDF n'a pas pu être préparé : %1").arg(QString::fromLocal8Bit(error.what())));
+        throw AppError(QStringLiteral("Le fichier PDF n'a pas pu être préparé : %1")
+                           .arg(QString::fromLocal8Bit(error.what())));
     }
 }
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    const bool written =
+        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     if (!written)
         throw AppError(QStringLiteral("Impossible d'enregistrer le fichier « %1 ».\r\n"
                                       "Vérifiez que le dossier existe et que vous pouvez y écrire.")

@@ -1,15 +1,14 @@
 #include "reports/recap.h"
 
+#include "core/desktop_services.h"
+#include "core/formats.h"
+#include "core/product.h"
 #include "data/connection.h"
 #include "data/query.h"
-#include "core/desktop_services.h"
-#include "core/product.h"
-#include "core/formats.h"
 
 namespace ordilux {
 
 namespace {
-
 
 // The report names of the recap query's fields, in the data source's order.
 constexpr std::pair<const char *, const char *> reportFieldNames[] = {
@@ -75,20 +74,20 @@ const std::array<RecapKind, 11> &recapKinds()
          "'HORS-VAELO'", "BORD_EN_HORS_VAELO.pdf", -1},
         {"Label15", "", "report2", "DATE_FACT::date  = CURRENT_DATE", "CODE_CENTRE, 1, 4", "Journee", nullptr,
          nullptr, 0},
-        {"Label16", "", "report2", "DATE_FACT::date  = CURRENT_DATE-1", "CODE_CENTRE ,1 ,4", "Journee", nullptr,
-         nullptr, 1},
-        {"Label7", "", "report2", "DATE_FACT::date  = CURRENT_DATE-2", "CODE_CENTRE ,1 ,4", "Journee", nullptr,
-         nullptr, 2},
-        {"Label8", "", "report2", "DATE_FACT::date  = CURRENT_DATE-3", "CODE_CENTRE ,1 ,4", "Journee", nullptr,
-         nullptr, 3},
-        {"Label13", "", "report2", "DATE_FACT::date  = CURRENT_DATE-4", "CODE_CENTRE ,1 ,4", "Journee", nullptr,
-         nullptr, 4},
-        {"Label22", "", "report2", "DATE_FACT::date  = CURRENT_DATE-5", "CODE_CENTRE ,1 ,4", "Journee", nullptr,
-         nullptr, 5},
-        {"Label20", "", "report2", "DATE_FACT::date  = CURRENT_DATE-6", "CODE_CENTRE ,1 ,4", "Journee", nullptr,
-         nullptr, 6},
-        {"Label18", "", "report2", "DATE_FACT::date  = CURRENT_DATE-7", "CODE_CENTRE ,1 ,4", "Journee", nullptr,
-         nullptr, 7},
+        {"Label16", "", "report2", "DATE_FACT::date  = CURRENT_DATE-1", "CODE_CENTRE ,1 ,4", "Journee",
+         nullptr, nullptr, 1},
+        {"Label7", "", "report2", "DATE_FACT::date  = CURRENT_DATE-2", "CODE_CENTRE ,1 ,4", "Journee",
+         nullptr, nullptr, 2},
+        {"Label8", "", "report2", "DATE_FACT::date  = CURRENT_DATE-3", "CODE_CENTRE ,1 ,4", "Journee",
+         nullptr, nullptr, 3},
+        {"Label13", "", "report2", "DATE_FACT::date  = CURRENT_DATE-4", "CODE_CENTRE ,1 ,4", "Journee",
+         nullptr, nullptr, 4},
+        {"Label22", "", "report2", "DATE_FACT::date  = CURRENT_DATE-5", "CODE_CENTRE ,1 ,4", "Journee",
+         nullptr, nullptr, 5},
+        {"Label20", "", "report2", "DATE_FACT::date  = CURRENT_DATE-6", "CODE_CENTRE ,1 ,4", "Journee",
+         nullptr, nullptr, 6},
+        {"Label18", "", "report2", "DATE_FACT::date  = CURRENT_DATE-7", "CODE_CENTRE ,1 ,4", "Journee",
+         nullptr, nullptr, 7},
     }};
     return kinds;
 }
@@ -114,7 +113,8 @@ QString recapDayText(const QDate &day, const QLocale &locale)
 
 QString recapDayFileName(const QDate &day)
 {
-    return QStringLiteral("RECAP_FACTURES_") + day.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".pdf");
+    return QStringLiteral("RECAP_FACTURES_") + day.toString(QStringLiteral("dd-MM-yyyy")) +
+           QStringLiteral(".pdf");
 }
 
 RecapData::RecapData(const Query &query) : m_query(query)
@@ -164,15 +164,15 @@ Recap prepareRecap(Query &query, const RecapKind &kind, const QDate &today, cons
                          kind.isDay() ? u'\'' + dayText + u'\'' : QString::fromUtf8(kind.fundLabel));
         variables.insert(QStringLiteral("WebAddress"), productWebAddress());
         const RecapData data(query);
-        recap.report = std::make_shared<const report::PreparedReport>(report::layOut(layout, data, variables, locale));
+        recap.report =
+            std::make_shared<const report::PreparedReport>(report::layOut(layout, data, variables, locale));
     }
 
     const QString fileName = kind.isDay() ? recapDayFileName(day) : QString::fromLatin1(kind.pdfName);
     recap.pdfPath = specialFolder(SpecialFolder::Desktop) + u'/' + fileName;
-    recap.pdfProperties.title =
-        kind.isDay() ? QStringLiteral("Récapitulatif des factures - ") + dayText
-                     : QStringLiteral("Bordereau en cours - ") +
-                           QString::fromUtf8(kind.fundLabel).remove(u'\'');
+    recap.pdfProperties.title = kind.isDay() ? QStringLiteral("Récapitulatif des factures - ") + dayText
+                                             : QStringLiteral("Bordereau en cours - ") +
+                                                   QString::fromUtf8(kind.fundLabel).remove(u'\'');
     recap.pdfProperties.author = recapAuthor;
     recap.pdfProperties.subject = recapAuthor;
     recap.pdfProperties.producer = recapAuthor;

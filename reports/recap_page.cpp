@@ -1,14 +1,14 @@
 #include "reports/recap_page.h"
 
-#include "data/data_module.h"
-#include "core/wait_cursor.h"
-#include "reports/report_painter.h"
-#include "reports/report_preview.h"
+#include "core/clock.h"
 #include "core/desktop_services.h"
 #include "core/product.h"
-#include "core/clock.h"
-#include "ui/slot_guard.h"
+#include "core/wait_cursor.h"
+#include "data/data_module.h"
+#include "reports/report_painter.h"
+#include "reports/report_preview.h"
 #include "ui/prompter.h"
+#include "ui/slot_guard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

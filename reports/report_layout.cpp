@@ -81,14 +81,12 @@ public:
         if (box.contains(QLatin1String("fill")))
             style.fill = colour(box.value(QLatin1String("fill")).toString());
 
-        static const QHash<QString, Qt::Alignment> horizontal = {
-            {QStringLiteral("left"), Qt::AlignLeft},
-            {QStringLiteral("center"), Qt::AlignHCenter},
-            {QStringLiteral("right"), Qt::AlignRight}};
-        static const QHash<QString, Qt::Alignment> vertical = {
-            {QStringLiteral("top"), Qt::AlignTop},
-            {QStringLiteral("center"), Qt::AlignVCenter},
-            {QStringLiteral("bottom"), Qt::AlignBottom}};
+        static const QHash<QString, Qt::Alignment> horizontal = {{QStringLiteral("left"), Qt::AlignLeft},
+                                                                 {QStringLiteral("center"), Qt::AlignHCenter},
+                                                                 {QStringLiteral("right"), Qt::AlignRight}};
+        static const QHash<QString, Qt::Alignment> vertical = {{QStringLiteral("top"), Qt::AlignTop},
+                                                               {QStringLiteral("center"), Qt::AlignVCenter},
+                                                               {QStringLiteral("bottom"), Qt::AlignBottom}};
         const QString align = box.value(QLatin1String("align")).toString(QStringLiteral("left"));
         const QString valign = box.value(QLatin1String("valign")).toString(QStringLiteral("center"));
         if (!horizontal.contains(align) || !vertical.contains(valign))
@@ -181,7 +179,8 @@ ReportLayout ReportLayout::fromJson(const QByteArray &json, const QString &nameF
     const QString orientation = page.value(QLatin1String("orientation")).toString(QStringLiteral("portrait"));
     if (orientation != QLatin1String("landscape") && orientation != QLatin1String("portrait"))
         reader.fail(QStringLiteral("orientation « %1 » inconnue").arg(orientation));
-    layout.orientation = orientation == QLatin1String("landscape") ? QPageLayout::Landscape : QPageLayout::Portrait;
+    layout.orientation =
+        orientation == QLatin1String("landscape") ? QPageLayout::Landscape : QPageLayout::Portrait;
     layout.margin = reader.length(page, QStringLiteral("margin"), 10.0);
     layout.fontFamily = root.value(QLatin1String("font")).toString();
 
@@ -195,7 +194,8 @@ ReportLayout ReportLayout::fromJson(const QByteArray &json, const QString &nameF
     const QString numbering = root.value(QLatin1String("rowNumbers")).toString(QStringLiteral("group"));
     if (numbering != QLatin1String("group") && numbering != QLatin1String("document"))
         reader.fail(QStringLiteral("numérotation « %1 » inconnue").arg(numbering));
-    layout.numbering = numbering == QLatin1String("document") ? RowNumbering::Continuous : RowNumbering::PerGroup;
+    layout.numbering =
+        numbering == QLatin1String("document") ? RowNumbering::Continuous : RowNumbering::PerGroup;
 
     layout.title = reader.band(root, QStringLiteral("title"), layout);
     layout.groupHeader = reader.band(root, QStringLiteral("groupHeader"), layout);

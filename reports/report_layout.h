@@ -41,13 +41,13 @@ struct BoxStyle
     double pointSize = 8;
     bool bold = false;
     QColor textColour = Qt::black;
-    QColor fill;                    // invalid: no ground
+    QColor fill; // invalid: no ground
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    unsigned frameSides = 0;        // FrameSide bits
+    unsigned frameSides = 0; // FrameSide bits
     QColor frameColour = Qt::black;
-    double frameWidth = 0.2;        // mm
-    bool clip = true;               // texts wider than the box are cut at its edges
-    bool shrinkToFit = false;       // texts wider than the box are drawn smaller, never cut
+    double frameWidth = 0.2;  // mm
+    bool clip = true;         // texts wider than the box are cut at its edges
+    bool shrinkToFit = false; // texts wider than the box are drawn smaller, never cut
 };
 
 struct LayoutBox

@@ -84,7 +84,8 @@ public:
 
     [[noreturn]] void fail(const QString &what) const
     {
-        throw AppError(QStringLiteral("L'état « %1 » ne peut pas être préparé : %2.").arg(m_layout.name, what));
+        throw AppError(
+            QStringLiteral("L'état « %1 » ne peut pas être préparé : %2.").arg(m_layout.name, what));
     }
 
 private:
@@ -208,8 +209,8 @@ QString formatValue(const QVariant &value, ValueFormat format, const QLocale &lo
         return value.toString();
     QString text = value.toString();
     // A time stamp sent as text prints as its date, like a date column.
-    static const QRegularExpression stamp(
-        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})[ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?([+-]\\d{2}(:?\\d{2})?)?$"));
+    static const QRegularExpression stamp(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})[ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?([+-]\\d{2}(:?\\d{2})?)?$"));
     if (const auto match = stamp.match(text); match.hasMatch())
         return match.captured(3) + u'/' + match.captured(2) + u'/' + match.captured(1);
     return text;
@@ -295,7 +296,8 @@ PreparedReport layOut(const ReportLayout &layout, const ReportData &data, const 
     auto place = [&](const Band &band, const std::vector<CompiledBox> &boxes, const Context &context) {
         std::vector<PlacedBox> &placed = report.pages.back().boxes;
         for (const CompiledBox &box : boxes)
-            placed.push_back({box.box->rect.translated(layout.margin, y), text(box, context), box.box->style});
+            placed.push_back(
+                {box.box->rect.translated(layout.margin, y), text(box, context), box.box->style});
         y += band.height;
     };
     constexpr double tolerance = 1e-6;

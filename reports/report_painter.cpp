@@ -157,8 +157,8 @@ void paintPage(QPainter &painter, const PreparedReport &report, int page)
 
 void paintPages(QPagedPaintDevice &device, const PreparedReport &report, int first, int last)
 {
-    device.setPageLayout(QPageLayout(report.pageSize, report.orientation, QMarginsF(0, 0, 0, 0),
-                                     QPageLayout::Millimeter));
+    device.setPageLayout(
+        QPageLayout(report.pageSize, report.orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     if (first <= 0)
         first = 1;
     if (last <= 0 || last > report.pageCount())

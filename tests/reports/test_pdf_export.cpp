@@ -1,20 +1,20 @@
 // The PDF files of the report engine, read back with real readers: poppler's pdfinfo, pdftotext
 // and pdffonts, and qpdf --check. Page size, version, document information, no encryption, the
 // embedded face, the texts; the atomic replacement of an earlier file.
+#include "core/errors.h"
 #include "reports/pdf_export.h"
 #include "reports/report_layout.h"
 #include "reports/report_layouter.h"
 #include "reports/report_painter.h"
-#include "core/errors.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <csignal>
 #include <unistd.h>
 
 inline void PrintTo(const QString &text, std::ostream *out)
@@ -47,19 +47,21 @@ ToolResult runTool(const QString &program, const QStringList &arguments)
 
 QString pdfText(const QString &path)
 {
-    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}).output;
+    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
+        .output;
 }
 
 // A day recap of `rows` invoices over two centres.
 PreparedReport dayRecap(int rows, const QString &dayText)
 {
-    TableData data({"N_ASS", "N_FACTURE", "DATE_FACTURE", "DATE_SOIN", "ASSURE", "BENEFICIAIRE", "SP", "QUANT",
-                    "MONT_FACT", "MONT_ASS", "MT_MAJ", "MT_GLOBAL", "CENTRE"});
+    TableData data({"N_ASS", "N_FACTURE", "DATE_FACTURE", "DATE_SOIN", "ASSURE", "BENEFICIAIRE", "SP",
+                    "QUANT", "MONT_FACT", "MONT_ASS", "MT_MAJ", "MT_GLOBAL", "CENTRE"});
     for (int i = 1; i <= rows; ++i)
         data.addRow({QStringLiteral("1234567890%1-00").arg(i % 100, 2, 10, QLatin1Char('0')),
                      QStringLiteral("F%1").arg(i), QDate(2026, 3, 2), QDate(2026, 3, 1),
-                     QStringLiteral("BENALI KARIM"), QStringLiteral("BENALI AMINA"), QStringLiteral("PÉDIATRE"),
-                     qint64(2), 1234.50, 987.60, 10.00, 1244.50, i <= rows / 2 ? "16001" : "26001"});
+                     QStringLiteral("BENALI KARIM"), QStringLiteral("BENALI AMINA"),
+                     QStringLiteral("PÉDIATRE"), qint64(2), 1234.50, 987.60, 10.00, 1244.50,
+                     i <= rows / 2 ? "16001" : "26001"});
     return layOut(ReportLayout::load(QStringLiteral("report2")), data,
                   {{"journee", u'\'' + dayText + u'\''}, {"WebAddress", "https://www.ordilux.dz"}}, french);
 }
@@ -107,9 +109,10 @@ TEST(PdfExport, A4LandscapeVersion17WithItsDocumentInformationAndNoEncryption)
     EXPECT_TRUE(check.output.contains(QStringLiteral("No syntax or stream encoding errors")));
 
     // No outline.
-    const ToolResult outlines =
-        runTool(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), path});
-    EXPECT_TRUE(outlines.output.contains(QStringLiteral("\"outlines\": []"))) << outlines.output.toStdString();
+    const ToolResult outlines = runTool(
+        QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), path});
+    EXPECT_TRUE(outlines.output.contains(QStringLiteral("\"outlines\": []")))
+        << outlines.output.toStdString();
 }
 
 TEST(PdfExport, TextsReadBackAndTheFaceIsEmbedded)
@@ -120,10 +123,11 @@ TEST(PdfExport, TextsReadBackAndTheFaceIsEmbedded)
 
     const QString text = pdfText(path);
     for (const QString &expected :
-         {QStringLiteral("Récapitulatif des Factures"), QStringLiteral("Lundi, 02/03/2026"), QStringLiteral("CP : 16001"),
-          QStringLiteral("CP : 26001"), QStringLiteral("N° ASSURANCE"), QStringLiteral("BÉNÉFICIAIRE"),
-          QStringLiteral("PÉDIATRE"), QStringLiteral("1)-"), QStringLiteral("2)-"), QStringLiteral("Page 1 / 1"),
-          QStringLiteral("https://www.ordilux.dz"), QStringLiteral("02/03/2026")})
+         {QStringLiteral("Récapitulatif des Factures"), QStringLiteral("Lundi, 02/03/2026"),
+          QStringLiteral("CP : 16001"), QStringLiteral("CP : 26001"), QStringLiteral("N° ASSURANCE"),
+          QStringLiteral("BÉNÉFICIAIRE"), QStringLiteral("PÉDIATRE"), QStringLiteral("1)-"),
+          QStringLiteral("2)-"), QStringLiteral("Page 1 / 1"), QStringLiteral("https://www.ordilux.dz"),
+          QStringLiteral("02/03/2026")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     // Amounts with French separators: a decimal comma and grouped thousands (whatever blank the
     // locale groups with, pdftotext may give it back as a plain or no-break space).
@@ -137,8 +141,10 @@ TEST(PdfExport, TextsReadBackAndTheFaceIsEmbedded)
     const QStringList lines = fonts.output.split(u'\n', Qt::SkipEmptyParts).mid(2);
     ASSERT_FALSE(lines.isEmpty()) << fonts.output.toStdString();
     // Century Gothic where it is installed, URW Gothic from fonts-urw-base35 otherwise.
-    const QString family = resolvedFontFamily(QStringLiteral("Century Gothic")).section(QStringLiteral(" ["), 0, 0).remove(u' ');
-    EXPECT_TRUE(family == QLatin1String("CenturyGothic") || family == QLatin1String("URWGothic")) << family.toStdString();
+    const QString family =
+        resolvedFontFamily(QStringLiteral("Century Gothic")).section(QStringLiteral(" ["), 0, 0).remove(u' ');
+    EXPECT_TRUE(family == QLatin1String("CenturyGothic") || family == QLatin1String("URWGothic"))
+        << family.toStdString();
     for (const QString &line : lines) {
         EXPECT_TRUE(line.contains(family, Qt::CaseInsensitive)) << line.toStdString();
         // Columns: name, type, encoding, emb, sub, uni, object, ID; "emb" must be yes.
@@ -154,7 +160,8 @@ TEST(PdfExport, ExportingTwiceLeavesOneFileHoldingTheSecond)
     const QString path = dir.filePath(QStringLiteral("RECAP_FACTURES_02-03-2026.pdf"));
     exportPdf(dayRecap(2, QStringLiteral("Premier passage")), properties(), path);
     exportPdf(dayRecap(2, QStringLiteral("Second passage")), properties(), path);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"RECAP_FACTURES_02-03-2026.pdf"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"RECAP_FACTURES_02-03-2026.pdf"});
     const QString text = pdfText(path);
     EXPECT_TRUE(text.contains(QStringLiteral("Second passage")));
     EXPECT_FALSE(text.contains(QStringLiteral("Premier passage")));
@@ -215,7 +222,8 @@ TEST(PdfExport, AWriteThatFailsHalfwayKeepsTheEarlierFileWhole)
 
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     EXPECT_EQ(earlier.readAll(), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"BORD_EN_COURS_CASNOS.pdf"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"BORD_EN_COURS_CASNOS.pdf"});
 }
 
 } // namespace

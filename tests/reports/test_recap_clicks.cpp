@@ -40,7 +40,8 @@ const QString schema = QStringLiteral("recap_clicks");
 
 QDate serverToday()
 {
-    return QDate::fromString(queryAsSuperuser(QStringLiteral("SELECT CURRENT_DATE::text")).value(0), Qt::ISODate);
+    return QDate::fromString(queryAsSuperuser(QStringLiteral("SELECT CURRENT_DATE::text")).value(0),
+                             Qt::ISODate);
 }
 
 class RecapClicks : public MainWindowTest
@@ -163,8 +164,8 @@ TEST_F(RecapClicks, TheWheelTurnedOverTheWindowScrollsThePreviewOnlyOnItsPage)
     QScrollBar *bar = recapPage()->preview()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     auto turn = [&] {
-        QWheelEvent wheel(QPointF(5, 5), form->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(5, 5), form->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(form.get(), &wheel);
     };
     turn();

@@ -2,16 +2,16 @@
 // day recap grouped by paying centre, the batch recaps, the empty recap, a database error; the
 // preview page's buttons: the PDF on the desktop (read back with poppler), the printer through
 // the print dialog, the preview at page width scrolled by the wheel.
+#include "core/clock.h"
+#include "core/desktop_services.h"
+#include "core/errors.h"
+#include "core/product.h"
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/query.h"
 #include "reports/recap.h"
 #include "reports/recap_page.h"
 #include "reports/report_preview.h"
-#include "core/desktop_services.h"
-#include "core/product.h"
-#include "core/clock.h"
-#include "core/errors.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/support/testdb.h"
 
@@ -67,7 +67,9 @@ QString pdfText(const QString &path)
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput()).replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ');
+    return QString::fromUtf8(process.readAllStandardOutput())
+        .replace(QChar(0x00A0), u' ')
+        .replace(QChar(0x202F), u' ');
 }
 
 // The texts of the placed boxes that share a top edge with `first`, left to right.
@@ -82,7 +84,8 @@ QStringList lineOf(const report::PreparedReport &report, const QString &first)
             for (const report::PlacedBox &box : boxes)
                 if (!box.text.isEmpty() && std::abs(box.rect.top() - anchor.rect.top()) < 1e-6)
                     line.push_back(&box);
-            std::sort(line.begin(), line.end(), [](auto *a, auto *b) { return a->rect.left() < b->rect.left(); });
+            std::sort(line.begin(), line.end(),
+                      [](auto *a, auto *b) { return a->rect.left() < b->rect.left(); });
             QStringList texts;
             for (auto *box : line)
                 texts << box->text;
@@ -111,7 +114,8 @@ QStringList startingWith(const QStringList &texts, const QString &prefix)
 
 QDate serverToday()
 {
-    return QDate::fromString(test::queryAsSuperuser(QStringLiteral("SELECT CURRENT_DATE::text")).value(0), Qt::ISODate);
+    return QDate::fromString(test::queryAsSuperuser(QStringLiteral("SELECT CURRENT_DATE::text")).value(0),
+                             Qt::ISODate);
 }
 
 // ---- The recap dataset and its preparation ---------------------------------------------------
@@ -161,7 +165,8 @@ TEST_F(RecapTest, DayRecapGroupsTheCentresInOrderWithTheirOwnNumbersAndSums)
     const QStringList texts = allTexts(report);
 
     EXPECT_TRUE(texts.contains(recapDayText(clock::today(), french)));
-    EXPECT_EQ(startingWith(texts, QStringLiteral("CP : ")), (QStringList{"CP : 16001", "CP : 26001", "CP : 96001"}));
+    EXPECT_EQ(startingWith(texts, QStringLiteral("CP : ")),
+              (QStringList{"CP : 16001", "CP : 26001", "CP : 96001"}));
     // Invoices without a holder row (T5) or without a detail line (T6) are left out.
     EXPECT_FALSE(texts.contains(QStringLiteral("T5")));
     EXPECT_FALSE(texts.contains(QStringLiteral("T6")));
@@ -186,7 +191,8 @@ TEST_F(RecapTest, DayRecapGroupsTheCentresInOrderWithTheirOwnNumbersAndSums)
 
     // Its file: RECAP_FACTURES_dd-mm-yyyy.pdf on the desktop.
     EXPECT_EQ(recap.pdfPath, desktop() + QStringLiteral("/RECAP_FACTURES_") +
-                                 clock::today().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".pdf"));
+                                 clock::today().toString(QStringLiteral("dd-MM-yyyy")) +
+                                 QStringLiteral(".pdf"));
     EXPECT_FALSE(query.isOpen());
     EXPECT_FALSE(connection.isOpen());
 }
@@ -210,7 +216,8 @@ TEST_F(RecapTest, BatchRecapOutsideTheSchemeNumbersItsRowsAndNamesItsFile)
 {
     const Recap recap = prepareRecap(query, recapKindForFund(u'9'), clock::today(), french);
     const QStringList texts = allTexts(*recap.report);
-    EXPECT_EQ(texts.mid(0, 4), (QStringList{" • BORDEREAU EN COURS", "HORS-VAELO", "   • N° BORD : 909", "CP : 96001"}));
+    EXPECT_EQ(texts.mid(0, 4),
+              (QStringList{" • BORDEREAU EN COURS", "HORS-VAELO", "   • N° BORD : 909", "CP : 96001"}));
     EXPECT_EQ(lineOf(*recap.report, QStringLiteral("H2")).value(0), QStringLiteral("1)-"));
     EXPECT_EQ(lineOf(*recap.report, QStringLiteral("T4")).value(0), QStringLiteral("2)-"));
     const qsizetype pageFooter = texts.indexOf(productWebAddress());
@@ -411,10 +418,10 @@ TEST_F(RecapPageTest, PdfGoesToTheDesktopReplacingTheEarlierOneAndOpensInTheView
     EXPECT_TRUE(prompter.messages.isEmpty());
 
     const QString text = pdfText(file);
-    for (const QString &expected : {QStringLiteral("Récapitulatif des Factures"), recapDayText(clock::today()),
-                                    QStringLiteral("CP : 16001"), QStringLiteral("CP : 26001"),
-                                    QStringLiteral("CP : 96001"), QStringLiteral("1 750,50"),
-                                    QStringLiteral("1 660,50"), QStringLiteral("BENALI AMINA")})
+    for (const QString &expected :
+         {QStringLiteral("Récapitulatif des Factures"), recapDayText(clock::today()),
+          QStringLiteral("CP : 16001"), QStringLiteral("CP : 26001"), QStringLiteral("CP : 96001"),
+          QStringLiteral("1 750,50"), QStringLiteral("1 660,50"), QStringLiteral("BENALI AMINA")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
 
     // The batch recap outside the scheme: its own file, its own title box.
@@ -437,7 +444,8 @@ TEST_F(RecapPageTest, AnUnwritableDesktopShowsTheErrorOpensNothingAndKeepsTheEar
     press("sButton9");
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(prompter.messages[0].kind, MessageKind::Error);
-    EXPECT_TRUE(prompter.messages[0].text.startsWith(QStringLiteral("Impossible d'enregistrer le fichier « ")))
+    EXPECT_TRUE(
+        prompter.messages[0].text.startsWith(QStringLiteral("Impossible d'enregistrer le fichier « ")))
         << prompter.messages[0].text.toStdString();
     EXPECT_TRUE(opened.paths.isEmpty());
     QFile::remove(desktop());

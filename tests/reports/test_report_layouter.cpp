@@ -1,9 +1,9 @@
 // The report engine without a display: the two stored layouts read back, and the layouter's
 // groups, row numbers, sums, page breaks and page footers on rows whose figures are worked out
 // by hand.
+#include "core/errors.h"
 #include "reports/report_layout.h"
 #include "reports/report_layouter.h"
-#include "core/errors.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
@@ -19,9 +19,9 @@ using namespace ordilux::report;
 namespace {
 
 const QLocale french(QLocale::French, QLocale::France);
-const QStringList fields = {"N_ASS",     "N_FACTURE", "DATE_FACTURE", "DATE_SOIN", "ASSURE", "BENEFICIAIRE",
-                            "SP",        "QUANT",     "MONT_FACT",    "MONT_ASS",  "MT_MAJ", "MT_GLOBAL",
-                            "CENTRE",    "N_BOURDEREAU"};
+const QStringList fields = {"N_ASS",        "N_FACTURE", "DATE_FACTURE", "DATE_SOIN",   "ASSURE",
+                            "BENEFICIAIRE", "SP",        "QUANT",        "MONT_FACT",   "MONT_ASS",
+                            "MT_MAJ",       "MT_GLOBAL", "CENTRE",       "N_BOURDEREAU"};
 
 // One invoice row: centre, batch, amounts; the rest is filled in.
 QVariantList invoice(int number, const QString &centre, int batch, qint64 boxes, double ppa, double ass,
@@ -118,10 +118,10 @@ TEST(StoredLayouts, BrokenDescriptionsAreRefusedWithAFrenchMessage)
 {
     const char *broken[] = {
         "{ not json",
-        R"({"page": {"size": "A4"}, "detail": {"items": []}})",                          // no height
+        R"({"page": {"size": "A4"}, "detail": {"items": []}})", // no height
         R"({"detail": {"height": 6, "items": [{"left": 0, "top": 0, "width": 1, "height": 1, "fill": "mauve"}]}})",
         R"({"detail": {"height": 6, "items": [{"left": 0, "top": 0, "width": 1, "height": 1, "format": "%5x"}]}})",
-        R"({"detail": {"height": 300}})",                                                  // taller than the page
+        R"({"detail": {"height": 300}})", // taller than the page
     };
     for (const char *json : broken) {
         try {
@@ -145,9 +145,9 @@ TEST(Layouter, DayRecapGroupsByCentreWithItsOwnNumbersCountsAndSums)
     data.addRow(invoice(5, "26001", 202, 10, 0.05, 0.04, 0.00, 0.05));
     data.addRow(invoice(6, "96001", 909, 7, 999999.99, 0, 0.50, 1000000.49));
 
-    const PreparedReport report = layOut(ReportLayout::load(QStringLiteral("report2")), data,
-                                         {{"Journee", "'Lundi, 02/03/2026'"}, {"WebAddress", "ordilux.test"}},
-                                         french);
+    const PreparedReport report =
+        layOut(ReportLayout::load(QStringLiteral("report2")), data,
+               {{"Journee", "'Lundi, 02/03/2026'"}, {"WebAddress", "ordilux.test"}}, french);
     ASSERT_EQ(report.pageCount(), 1);
     const QStringList texts = report.pageTexts(0);
     EXPECT_TRUE(texts.contains(QStringLiteral("Lundi, 02/03/2026")));
@@ -203,7 +203,8 @@ TEST(Layouter, BatchRecapNumbersThroughTheDocumentAndStartsEachBatchOnANewPage)
     EXPECT_TRUE(first.contains(QStringLiteral("HORS-VAELO")));
     EXPECT_TRUE(first.contains(QStringLiteral("   • N° BORD : 55")));
     EXPECT_TRUE(first.contains(QStringLiteral("CP : 16001")));
-    EXPECT_FALSE(second.contains(QStringLiteral(" • BORDEREAU EN COURS"))) << "the title is on the first page only";
+    EXPECT_FALSE(second.contains(QStringLiteral(" • BORDEREAU EN COURS")))
+        << "the title is on the first page only";
     EXPECT_TRUE(second.contains(QStringLiteral("   • N° BORD : 101")));
     EXPECT_TRUE(second.contains(QStringLiteral("4)-")));
     EXPECT_TRUE(second.contains(QStringLiteral("5)-")));
@@ -248,7 +249,8 @@ TEST(Layouter, LongRecapBreaksPagesWithoutSplittingRowsOrRepeatingHeaders)
             QStringLiteral("Page %1 / %2").arg(page + 1).arg(report.pageCount())));
     }
     EXPECT_EQ(rows, 111);
-    EXPECT_EQ(countTexts(report, QStringLiteral("CP : ")), 3) << "headers are not repeated on continuing pages";
+    EXPECT_EQ(countTexts(report, QStringLiteral("CP : ")), 3)
+        << "headers are not repeated on continuing pages";
     EXPECT_EQ(countTexts(report, QStringLiteral("N° ASSURANCE")), 3);
     EXPECT_EQ(countTexts(report, QStringLiteral(" • Récapitulatif")), 1);
 }
@@ -257,10 +259,10 @@ TEST(Layouter, NoRowsGiveTitleAndPageFooterOnly)
 {
     TableData data(fields);
     for (const char *name : {"report1", "report2"}) {
-        const PreparedReport report = layOut(ReportLayout::load(QLatin1String(name)), data,
-                                             {{"caisse", "'CNAS'"}, {"journee", "'Mardi, 03/03/2026'"},
-                                              {"WebAddress", "ordilux.test"}},
-                                             french);
+        const PreparedReport report =
+            layOut(ReportLayout::load(QLatin1String(name)), data,
+                   {{"caisse", "'CNAS'"}, {"journee", "'Mardi, 03/03/2026'"}, {"WebAddress", "ordilux.test"}},
+                   french);
         ASSERT_EQ(report.pageCount(), 1) << name;
         const QStringList texts = report.pageTexts(0);
         EXPECT_EQ(countTexts(report, QStringLiteral("CP : ")), 0) << name;
@@ -275,7 +277,8 @@ TEST(Layouter, VariablesPrintTheTextBetweenTheirQuotes)
     const struct
     {
         const char *given, *printed;
-    } cases[] = {{"'CNAS'", "CNAS"}, {"'L''OUEST'", "L'OUEST"}, {"''", ""}, {"SANS GUILLEMETS", "SANS GUILLEMETS"}};
+    } cases[] = {
+        {"'CNAS'", "CNAS"}, {"'L''OUEST'", "L'OUEST"}, {"''", ""}, {"SANS GUILLEMETS", "SANS GUILLEMETS"}};
     TableData data(fields);
     for (const auto &c : cases) {
         const PreparedReport report =
