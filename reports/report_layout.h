@@ -8,7 +8,8 @@
 // the last row printed), [Count] (rows of the group), [Sum(FIELD)] (over the group's rows),
 // [Page] and [Pages]. A box's "format" applies to its values: "%2.2n" (two decimals, regional
 // thousands and decimal separators) or "plain" (a number without grouping). Texts are cut at
-// their box's edges, except in boxes marked "fit": "shrink" (figures), drawn smaller instead.
+// their box's edges, except in boxes marked "fit": "shrink" (the rows' values and the sums),
+// drawn smaller instead so that no number or name loses a character.
 #include <QByteArray>
 #include <QColor>
 #include <QPageLayout>
