@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -58,10 +59,10 @@ PreparedReport dayRecap(int rows, const QString &dayText)
                     "QUANT", "MONT_FACT", "MONT_ASS", "MT_MAJ", "MT_GLOBAL", "CENTRE"});
     for (int i = 1; i <= rows; ++i)
         data.addRow({QStringLiteral("1234567890%1-00").arg(i % 100, 2, 10, QLatin1Char('0')),
-                     QStringLiteral("F%1").arg(i), QDate(2026, 3, 2), QDate(2026, 3, 1),
-                     QStringLiteral("BENALI KARIM"), QStringLiteral("BENALI AMINA"),
-                     QStringLiteral("PÉDIATRE"), qint64(2), 1234.50, 987.60, 10.00, 1244.50,
-                     i <= rows / 2 ? "16001" : "26001"});
+                     QStringLiteral("2026-0001%1").arg(i, 4, 10, QLatin1Char('0')), QDate(2026, 3, 2),
+                     QDate(2026, 3, 1), QStringLiteral("BENALI KARIM"), QStringLiteral("BENALI AMINA"),
+                     i % 2 ? QStringLiteral("PÉDIATRE") : QStringLiteral("PNEUMO-PHTISIOLOGIE"), qint64(2),
+                     1234.50, 987.60, 10.00, 1244.50, i <= rows / 2 ? "16001" : "26001"});
     return layOut(ReportLayout::load(QStringLiteral("report2")), data,
                   {{"journee", u'\'' + dayText + u'\''}, {"WebAddress", "https://www.ordilux.dz"}}, french);
 }
@@ -127,7 +128,9 @@ TEST(PdfExport, TextsReadBackAndTheFaceIsEmbedded)
           QStringLiteral("CP : 16001"), QStringLiteral("CP : 26001"), QStringLiteral("N° ASSURANCE"),
           QStringLiteral("BÉNÉFICIAIRE"), QStringLiteral("PÉDIATRE"), QStringLiteral("1)-"),
           QStringLiteral("2)-"), QStringLiteral("Page 1 / 1"), QStringLiteral("https://www.ordilux.dz"),
-          QStringLiteral("02/03/2026")})
+          QStringLiteral("02/03/2026"),
+          // Wider than their columns: drawn smaller, never cut.
+          QStringLiteral("2026-00010002"), QStringLiteral("PNEUMO-PHTISIOLOGIE")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     // Amounts with French separators: a decimal comma and grouped thousands (whatever blank the
     // locale groups with, pdftotext may give it back as a plain or no-break space).
@@ -151,6 +154,37 @@ TEST(PdfExport, TextsReadBackAndTheFaceIsEmbedded)
         const QStringList columns = line.split(u' ', Qt::SkipEmptyParts);
         ASSERT_GE(columns.size(), 7);
         EXPECT_EQ(columns.at(columns.size() - 5), QStringLiteral("yes")) << line.toStdString();
+    }
+}
+
+TEST(PdfExport, ValuesWiderThanTheirColumnAreDrawnSmallerWithinIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("recap.pdf"));
+    exportPdf(dayRecap(2, QStringLiteral("Lundi, 02/03/2026")), properties(), path);
+    // The words' boxes as poppler places them, in points: the invoice number's column is
+    // 33.6 mm from the left margin (10 mm), 16 mm wide; the speciality's 169.4 mm, 25.5 mm.
+    const QString boxes =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}).output;
+    const struct
+    {
+        QString word;
+        double left, width;
+    } wide[] = {{QStringLiteral("2026-00010002"), 43.6, 16.0},
+                {QStringLiteral("PNEUMO-PHTISIOLOGIE"), 179.4, 25.5}};
+    constexpr double pointsPerMm = 72.0 / 25.4;
+    for (const auto &w : wide) {
+        const QRegularExpression pattern(
+            QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" "
+                           "yMax=\"[0-9.]+\">%1</word>")
+                .arg(QRegularExpression::escape(w.word)));
+        const auto match = pattern.match(boxes);
+        ASSERT_TRUE(match.hasMatch()) << w.word.toStdString() << "\n" << boxes.toStdString();
+        const double left = match.captured(1).toDouble() / pointsPerMm,
+                     right = match.captured(2).toDouble() / pointsPerMm;
+        EXPECT_GE(left, w.left - 0.3) << w.word.toStdString();
+        EXPECT_LE(right, w.left + w.width + 0.3) << w.word.toStdString();
+        EXPECT_GT(right - left, 0.7 * w.width) << "not shrunk further than needed";
     }
 }
 
