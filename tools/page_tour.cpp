@@ -1,0 +1,68 @@
+// The demo's tour of the dashboard without a display: the real data module and main window on
+// the demo database (settings from $XDG_DATA_HOME/Ordilux, as the program reads them), the empty
+// demo password given, then one PNG per page and sub-page shown into the folder given.
+#include "analytics/fund_page.h"
+#include "analytics/monthly_charts.h"
+#include "core/desktop_services.h"
+#include "data/data_module.h"
+#include "shell/login_panel.h"
+#include "shell/main_window.h"
+#include "ui/slot_guard.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    using namespace ordilux;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(productName());
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: ordilux_page_tour FOLDER\n");
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+
+    DataModule module;
+    try {
+        module.startupConnection();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    if (!module.workingConnection.isOpen())
+        return 1;
+
+    MainWindow window;
+    window.resize(1600, 900);
+    window.show();
+    QApplication::processEvents();
+    window.loginPanel()->passwordField()->clear();
+    guardedSlot([&] { window.login(); })();
+
+    int saved = 0;
+    const auto shoot = [&](int page, QTabWidget *subPages, int subPage, const QString &name) {
+        window.pageControl()->setCurrentIndex(page);
+        subPages->setCurrentIndex(subPage);
+        QApplication::processEvents();
+        if (window.grab().save(folder.filePath(name)))
+            ++saved;
+        else
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(folder.filePath(name)));
+    };
+    const char *const monthly[] = {"mensuel-apercu.png", "mensuel-comparaison.png", "mensuel-details.png"};
+    for (int i = 0; i < 3; ++i)
+        shoot(0, window.monthlyCharts()->subPages(), i, QLatin1String(monthly[i]));
+    const char *const pages[] = {"tous", "cnas", "casnos"};
+    const char *const subPages[] = {"trimestriel", "semestriel", "annuel"};
+    for (int page = 0; page < 3; ++page)
+        for (int i = 0; i < 3; ++i)
+            shoot(page + 1, window.fundPage(page)->subPages(), i,
+                  QStringLiteral("%1-%2.png").arg(QLatin1String(pages[page]), QLatin1String(subPages[i])));
+    window.pageControl()->setCurrentIndex(0);
+    std::printf("%d captures dans %s\n", saved, qPrintable(folder.absolutePath()));
+    return saved == 12 ? 0 : 1;
+}
