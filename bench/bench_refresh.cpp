@@ -5,9 +5,15 @@
 //   eleven: the same plus the monthly statements of the run (req120_3, req120_6) through the
 //           program's query layer on the same connection, rows read as the charts read them
 //
+//   whole:  the whole run with every page it fills (61 statements: the 11 of the run itself, the
+//           2 of the month comparison, the 36 of the six period operations and the 12 of the
+//           three annual ones); psql runs the texts the program sent, caught on its connection
+//
 // Each program iteration opens the working connection and the run closes it, as in the program;
 // each psql iteration starts psql, which connects once and runs the file.
 #include "analytics/day_and_batch_tiles.h"
+#include "analytics/fund_page.h"
+#include "analytics/monthly_charts.h"
 #include "analytics/refresh_run.h"
 #include "data/connection.h"
 #include "data/query.h"
@@ -56,6 +62,10 @@ struct Setup
     QString nineFile;
     QString elevenFile;
     QString emptyFile; // psql's own start and connection, no statement
+    QString wholeFile;
+    int wholeCount = 0;
+    // The program's own answer time of each statement of the whole run, run after run.
+    std::vector<std::vector<double>> wholeStatementMs;
 };
 Setup *setup = nullptr;
 
@@ -165,14 +175,45 @@ double median(std::vector<double> values)
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// Every page the whole run fills, on one working connection.
+struct Pages
+{
+    explicit Pages(Connection &connection)
+        : monthly(&connection), allFunds(Fund::All, &connection), cnas(Fund::Cnas, &connection),
+          casnos(Fund::Casnos, &connection)
+    {
+    }
+    RefreshTargets targets() { return RefreshTargets{tiles, &monthly, {&allFunds, &cnas, &casnos}}; }
+
+    DayAndBatchTiles tiles;
+    MonthlyCharts monthly;
+    FundPage allFunds;
+    FundPage cnas;
+    FundPage casnos;
+};
+
+enum class RunKind
+{
+    Nine,
+    Eleven,
+    Whole
+};
+
 // Each iteration runs the program's statements and psql's, in alternating order, so that both
 // sides see the same load of the machine; the medians and their ratio are the result.
-void paired(benchmark::State &state, bool withMonthly)
+void paired(benchmark::State &state, RunKind kind)
 {
-    DayAndBatchTiles tiles;
     Connection connection(QStringLiteral("FDConnection1"));
     configure(connection);
-    const QString file = withMonthly ? setup->elevenFile : setup->nineFile;
+    Pages pages(connection);
+    const QString file = kind == RunKind::Whole    ? setup->wholeFile
+                         : kind == RunKind::Eleven ? setup->elevenFile
+                                                   : setup->nineFile;
+    std::vector<double> runStatementMs;
+    if (kind == RunKind::Whole)
+        connection.setStatementObserver([&runStatementMs](const QString &, qint64 nanoseconds) {
+            runStatementMs.push_back(double(nanoseconds) / 1e6);
+        });
     std::vector<double> programMs, psqlMs, psqlEmptyMs;
     QElapsedTimer timer;
     bool programFirst = true;
@@ -181,10 +222,16 @@ void paired(benchmark::State &state, bool withMonthly)
             const bool program = (side == 0) == programFirst;
             timer.start();
             if (program) {
-                if (withMonthly)
+                runStatementMs.clear();
+                if (kind == RunKind::Eleven)
                     monthlyStatements(connection);
-                runRefresh(tiles, connection, [](const QString &) {});
+                if (kind == RunKind::Whole)
+                    runRefresh(pages.targets(), connection, [](const QString &) {});
+                else
+                    runRefresh(pages.tiles, connection, [](const QString &) {});
                 programMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+                if (kind == RunKind::Whole)
+                    setup->wholeStatementMs.push_back(runStatementMs);
             } else {
                 const QString error = runPsql(file);
                 if (!error.isEmpty()) {
@@ -200,7 +247,7 @@ void paired(benchmark::State &state, bool withMonthly)
             break;
         psqlEmptyMs.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    if (tiles.dayCountLabel(0)->text().isEmpty())
+    if (pages.tiles.dayCountLabel(0)->text().isEmpty())
         state.SkipWithError("la tuile du jour est restée vide");
     const double p = median(programMs), q = median(psqlMs);
     state.counters["programme_ms"] = p;
@@ -211,16 +258,21 @@ void paired(benchmark::State &state, bool withMonthly)
 
 void BM_RefreshNine(benchmark::State &state)
 {
-    paired(state, false);
+    paired(state, RunKind::Nine);
 }
 void BM_RefreshEleven(benchmark::State &state)
 {
-    paired(state, true);
+    paired(state, RunKind::Eleven);
+}
+void BM_RefreshWhole(benchmark::State &state)
+{
+    paired(state, RunKind::Whole);
 }
 
 // Wall time on purpose: the server's work is what is measured. One iteration runs both sides.
 BENCHMARK(BM_RefreshNine)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(2)->MinTime(20);
 BENCHMARK(BM_RefreshEleven)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(10)->MinTime(60);
+BENCHMARK(BM_RefreshWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
 // The console report, and the medians kept to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -261,6 +313,55 @@ void printRatio(const RatioReporter &reporter, const char *label, const std::str
                 m.psqlEmpty);
 }
 
+// What each of the whole run's statements is, in the run's order.
+QStringList wholeRunLabels()
+{
+    QStringList labels{QStringLiteral("req120 (bordereaux en cours)")};
+    for (int daysBack = 0; daysBack < 8; ++daysBack)
+        labels << QStringLiteral("req120_1 (jour J-%1)").arg(daysBack);
+    labels << QStringLiteral("req120_3 (aperçu mensuel, 3 ans)") << QStringLiteral("req120_3 (mois comparé, 4 ans)")
+           << QStringLiteral("req120_6 (mois comparé, 4 ans)") << QStringLiteral("req120_6 (aperçu mensuel, 2 ans)");
+    const char *const pages[] = {"tous", "CNAS", "CASNOS"};
+    for (const char *period : {"trimestre", "semestre"})
+        for (const char *page : pages) {
+            const bool quarter = QLatin1String(period) == QLatin1String("trimestre");
+            for (const char *kind : {"totaux", "boîtes"})
+                for (int back = 2; back >= 0; --back)
+                    labels << QStringLiteral("%1 (%2, %3, %4, année-%5)")
+                                  .arg(QLatin1String(quarter ? (kind[0] == 't' ? "req120_2" : "req120_4")
+                                                             : (kind[0] == 't' ? "req120_9" : "req120_10")),
+                                       QLatin1String(period), QLatin1String(page), QString::fromUtf8(kind))
+                                  .arg(back);
+        }
+    for (const char *page : pages)
+        for (const char *name : {"req120_7", "req120_8", "req122", "req126"})
+            labels << QStringLiteral("%1 (annuel, %2)").arg(QLatin1String(name), QLatin1String(page));
+    return labels;
+}
+
+void printSlowest(int count)
+{
+    const auto &runs = setup->wholeStatementMs;
+    if (runs.empty())
+        return;
+    const QStringList labels = wholeRunLabels();
+    std::vector<std::pair<double, int>> medians;
+    for (std::size_t i = 0; i < runs.front().size(); ++i) {
+        std::vector<double> times;
+        for (const auto &run : runs)
+            if (i < run.size())
+                times.push_back(run[i]);
+        medians.emplace_back(median(times), int(i));
+    }
+    std::sort(medians.rbegin(), medians.rend());
+    std::printf("\nLes %d requêtes les plus lentes de la passe complète (médiane, réponse du serveur) :\n", count);
+    for (int i = 0; i < count && i < int(medians.size()); ++i) {
+        const int index = medians[std::size_t(i)].second;
+        std::printf("  %2d. %9.1f ms   %s\n", index + 1, medians[std::size_t(i)].first,
+                    index < labels.size() ? qPrintable(labels.at(index)) : "?");
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -293,6 +394,16 @@ int main(int argc, char **argv)
                       QStringList{expanded(connection, QStringLiteral("req120_3"), lastThreeYears),
                                   expanded(connection, QStringLiteral("req120_6"), lastTwoYears)} +
                           nine);
+
+        // The whole run's statements, as the program sends them.
+        Pages pages(connection);
+        QStringList whole;
+        connection.setStatementObserver([&whole](const QString &statement, qint64) { whole << statement; });
+        runRefresh(pages.targets(), connection, [](const QString &) {});
+        connection.setStatementObserver({});
+        shared.wholeFile = writeFile(QStringLiteral("whole.sql"), whole);
+        shared.wholeCount = int(whole.size());
+        std::printf("passe complète : %d requêtes\n", shared.wholeCount);
     }
 
     RatioReporter reporter;
@@ -300,6 +411,8 @@ int main(int argc, char **argv)
     std::printf("\n");
     printRatio(reporter, "neuf requêtes (req120, 8 x req120_1)", "BM_RefreshNine");
     printRatio(reporter, "onze requêtes (+ req120_3, req120_6)", "BM_RefreshEleven");
+    printRatio(reporter, "passe complète (61 requêtes)", "BM_RefreshWhole");
+    printSlowest(5);
     benchmark::Shutdown();
     return 0;
 }

@@ -3,6 +3,7 @@
 // Opened with PQconnectdbParams; the role's password comes from the pgpass.conf file of the
 // settings folder when there is one, otherwise from libpq's own defaults.
 #include <QString>
+#include <functional>
 #include <memory>
 
 struct pg_conn;
@@ -40,6 +41,12 @@ public:
     // The open libpq connection, opening it with the parameters held when it is closed.
     pg_conn *handle();
 
+    // Told of every statement a query executed on this connection, with its text as sent and
+    // the nanoseconds the server took to answer; for measurements, none by default.
+    using StatementObserver = std::function<void(const QString &statement, qint64 nanoseconds)>;
+    void setStatementObserver(StatementObserver observer) { m_observer = std::move(observer); }
+    const StatementObserver &statementObserver() const { return m_observer; }
+
 private:
     QString m_objectName;
     QString m_server = QStringLiteral("localhost");
@@ -52,6 +59,7 @@ private:
         void operator()(pg_conn *c) const;
     };
     std::unique_ptr<pg_conn, Deleter> m_conn;
+    StatementObserver m_observer;
 };
 
 } // namespace ordilux

@@ -8,6 +8,7 @@
 #include "data/preprocessor.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QHash>
 #include <cctype>
 #include <charconv>
@@ -336,6 +337,8 @@ void Query::open()
     pg_conn *conn = m_connection.handle();
     const QByteArray sql = statement.text.toUtf8();
     std::unique_ptr<PGresult, ResultDeleter> result;
+    QElapsedTimer answered;
+    answered.start();
     {
         WaitCursor wait;
         // Parameters travel as text values of unknown type: the server types them from their
@@ -343,6 +346,8 @@ void Query::open()
         result.reset(PQexecParams(conn, sql.constData(), int(pointers.size()), nullptr, pointers.data(),
                                   nullptr, nullptr, 0));
     }
+    if (const auto &observer = m_connection.statementObserver())
+        observer(statement.text, answered.nsecsElapsed());
     if (!result)
         throw DatabaseError(trimmedMessage(PQerrorMessage(conn)));
     const ExecStatusType status = PQresultStatus(result.get());
