@@ -272,7 +272,6 @@ void BM_RefreshWhole(benchmark::State &state)
 // Wall time on purpose: the server's work is what is measured. One iteration runs both sides.
 BENCHMARK(BM_RefreshNine)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(2)->MinTime(20);
 BENCHMARK(BM_RefreshEleven)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(10)->MinTime(60);
-BENCHMARK(BM_RefreshWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
 // The console report, and the medians kept to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -353,8 +352,12 @@ void printSlowest(int count)
                 times.push_back(run[i]);
         medians.emplace_back(median(times), int(i));
     }
+    double answers = 0;
+    for (const auto &[ms, index] : medians)
+        answers += ms;
+    std::printf("\nPasse complète : somme des réponses du serveur (médianes) %.1f ms\n", answers);
     std::sort(medians.rbegin(), medians.rend());
-    std::printf("\nLes %d requêtes les plus lentes de la passe complète (médiane, réponse du serveur) :\n", count);
+    std::printf("Les %d requêtes les plus lentes de la passe complète (médiane, réponse du serveur) :\n", count);
     for (int i = 0; i < count && i < int(medians.size()); ++i) {
         const int index = medians[std::size_t(i)].second;
         std::printf("  %2d. %9.1f ms   %s\n", index + 1, medians[std::size_t(i)].first,
@@ -405,6 +408,14 @@ int main(int argc, char **argv)
         shared.wholeCount = int(whole.size());
         std::printf("passe complète : %d requêtes\n", shared.wholeCount);
     }
+
+    // Seven pairs of whole runs unless ORDILUX_BENCH_PAIRS says otherwise (a run takes minutes on
+    // a million invoices).
+    const int pairs = qEnvironmentVariableIntValue("ORDILUX_BENCH_PAIRS");
+    benchmark::RegisterBenchmark("BM_RefreshWhole", BM_RefreshWhole)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(pairs > 0 ? pairs : 7);
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
