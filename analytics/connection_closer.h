@@ -1,6 +1,7 @@
 #pragma once
 // Closes the working connection when the scope ends, also when a statement failed: the handlers
 // that end with the connection closed declare it before their query, so the query goes first.
+#include "core/errors.h"
 #include "data/connection.h"
 
 namespace ordilux {
@@ -18,6 +19,11 @@ private:
 };
 
 // The working connection a page was given; a page built without one says so.
-Connection &requireConnection(Connection *connection);
+inline Connection &requireConnection(Connection *connection)
+{
+    if (!connection)
+        throw AppError(QStringLiteral("La connexion à Vaelo Officine n'existe pas."));
+    return *connection;
+}
 
 } // namespace ordilux

@@ -95,6 +95,7 @@ struct FundPageSpec
 
 namespace {
 
+// clang-format off
 const FundPageSpec allFundsPage{
     "NxPageSheet62", "NxPageControl63", 0, 0, "  ", true,
     {"Analyse trimestrielle (CNAS/CASNOS)", "ComboBox2", "NxPanel9", "Panel1", "Chart3", "Chart2", "Chart13",
@@ -127,6 +128,7 @@ const FundPageSpec casnosPage{
      "Chart52", "Chart53", "Chart54", "BarSeries19", "NxPanel165", "Panel18",
      "MOYENNE-FACTURE CASNOS  (comparaison annuelle)", nullptr, nullptr, "req120_7_4", "req120_8_4", "cond3",
      "cond6"}};
+// clang-format on
 
 const FundPageSpec &specOf(Fund fund)
 {
@@ -162,6 +164,7 @@ struct PeriodKind
     const char *fundBoxes[3];
 };
 
+// clang-format off
 const PeriodKind quarterKind{
     "req120_2",
     "req120_4",
@@ -209,6 +212,7 @@ const PeriodKind halfYearKind{
     {"EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) - 2 AND LEFT(CODE_CENTRE_AS,1)=",
      "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-1 AND LEFT(CODE_CENTRE_AS,1)=",
      "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) AND LEFT(CODE_CENTRE_AS,1)="}};
+// clang-format on
 
 const PeriodKind &kindOf(Period period)
 {
@@ -223,8 +227,8 @@ const QString annualFundCondition = QStringLiteral("LEFT(CODE_CENTRE_AS, 1)=");
 // A fund digit as an SQL literal: between single quotes, any quote inside doubled.
 QString quoted(char digit)
 {
-    return QLatin1Char('\'') + QString(QLatin1Char(digit)).replace(QStringLiteral("'"), QStringLiteral("''")) +
-           QLatin1Char('\'');
+    return QLatin1Char('\'') +
+           QString(QLatin1Char(digit)).replace(QStringLiteral("'"), QStringLiteral("''")) + QLatin1Char('\'');
 }
 
 template <class W> W *named(W *widget, const char *name)
@@ -265,12 +269,14 @@ QToolButton *distributionButton(const char *name, const char *hint, QWidget *par
     return button;
 }
 
-ChartSpec yearSeriesSpec(const char *chart, ChartKind kind, const QString &markPattern, const char *thisYearSeries)
+ChartSpec yearSeriesSpec(const char *chart, ChartKind kind, const QString &markPattern,
+                         const char *thisYearSeries)
 {
     const QString name = QLatin1String(chart);
     return ChartSpec{.objectName = name,
                      .kind = kind,
-                     .seriesNames = {name + QStringLiteral("YearBeforeLast"), name + QStringLiteral("LastYear"),
+                     .seriesNames = {name + QStringLiteral("YearBeforeLast"),
+                                     name + QStringLiteral("LastYear"),
                                      thisYearSeries ? QString::fromLatin1(thisYearSeries)
                                                     : name + QStringLiteral("ThisYear")},
                      .seriesColors = {charts::yearBeforeLastGreen, std::nullopt, charts::currentYearOrange},
@@ -279,7 +285,8 @@ ChartSpec yearSeriesSpec(const char *chart, ChartKind kind, const QString &markP
                      .draggable = false};
 }
 
-ChartSpec perYearSpec(const char *chart, ChartKind kind, const QString &markPattern, const char *series = nullptr)
+ChartSpec perYearSpec(const char *chart, ChartKind kind, const QString &markPattern,
+                      const char *series = nullptr)
 {
     const QString name = QLatin1String(chart);
     return ChartSpec{.objectName = name,
@@ -331,8 +338,9 @@ struct PeriodRow
 
 void sortByPeriod(std::vector<PeriodRow> &rows)
 {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const PeriodRow &a, const PeriodRow &b) { return a.period.toInt() < b.period.toInt(); });
+    std::stable_sort(rows.begin(), rows.end(), [](const PeriodRow &a, const PeriodRow &b) {
+        return a.period.toInt() < b.period.toInt();
+    });
 }
 
 struct YearRow
@@ -379,7 +387,8 @@ QWidget *FundPage::buildPeriodSubPage(Period period)
     PeriodCharts &charts = m_periods.at(std::size_t(period));
 
     auto *sheet = new QWidget;
-    sheet->setObjectName(period == Period::Quarter ? QStringLiteral("quarterPage") : QStringLiteral("halfYearPage"));
+    sheet->setObjectName(period == Period::Quarter ? QStringLiteral("quarterPage")
+                                                   : QStringLiteral("halfYearPage"));
     auto *column = bareColumn(sheet);
     column->addWidget(heading(names.heading, sheet));
 
@@ -387,17 +396,22 @@ QWidget *FundPage::buildPeriodSubPage(Period period)
     for (const char *item : kind.items)
         charts.selector->addItem(QString::fromUtf8(item));
     charts.selector->setCurrentIndex(0);
-    connect(charts.selector, &QComboBox::activated, this, guardedSlot([this, period] { refreshPeriod(period); }));
+    connect(charts.selector, &QComboBox::activated, this,
+            guardedSlot([this, period] { refreshPeriod(period); }));
 
-    charts.turnover = new ChartView(yearSeriesSpec(names.turnover, ChartKind::VerticalBars, charts::amountMark,
-                                                   names.thisYearTurnoverSeries));
-    charts.insured = new ChartView(yearSeriesSpec(names.insured, ChartKind::HorizontalBars, charts::wholeNumberMark, nullptr));
-    charts.invoices =
-        new ChartView(yearSeriesSpec(names.invoices, ChartKind::HorizontalBars, charts::wholeNumberMark, nullptr));
-    charts.boxes = new ChartView(yearSeriesSpec(names.boxes, ChartKind::HorizontalBars, charts::wholeNumberMark, nullptr));
-    charts.surcharges = new ChartView(yearSeriesSpec(names.surcharges, ChartKind::HorizontalBars, kind.surchargeMark, nullptr));
+    charts.turnover = new ChartView(yearSeriesSpec(names.turnover, ChartKind::VerticalBars,
+                                                   charts::amountMark, names.thisYearTurnoverSeries));
+    charts.insured = new ChartView(
+        yearSeriesSpec(names.insured, ChartKind::HorizontalBars, charts::wholeNumberMark, nullptr));
+    charts.invoices = new ChartView(
+        yearSeriesSpec(names.invoices, ChartKind::HorizontalBars, charts::wholeNumberMark, nullptr));
+    charts.boxes = new ChartView(
+        yearSeriesSpec(names.boxes, ChartKind::HorizontalBars, charts::wholeNumberMark, nullptr));
+    charts.surcharges = new ChartView(
+        yearSeriesSpec(names.surcharges, ChartKind::HorizontalBars, kind.surchargeMark, nullptr));
     if (names.thisYearTurnoverSeries)
-        connect(charts.turnover, &ChartView::pointClicked, this, guarded([this, turnover = charts.turnover](int series, int index) {
+        connect(charts.turnover, &ChartView::pointClicked, this,
+                guarded([this, turnover = charts.turnover](int series, int index) {
                     if (series == 2)
                         showPointValue(index, turnover->point(series, index).value);
                 }));
@@ -405,9 +419,11 @@ QWidget *FundPage::buildPeriodSubPage(Period period)
     auto *turnoverBar = new CaptionBar(QString::fromUtf8(kind.turnoverCaption));
     turnoverBar->addLeading(charts.selector);
     if (names.distributionButton) {
-        QToolButton *button = distributionButton(names.distributionButton, names.distributionHint, turnoverBar);
+        QToolButton *button =
+            distributionButton(names.distributionButton, names.distributionHint, turnoverBar);
         turnoverBar->addTrailing(button);
-        const DistributionKind asked = period == Period::Quarter ? DistributionKind::Quarter : DistributionKind::HalfYear;
+        const DistributionKind asked =
+            period == Period::Quarter ? DistributionKind::Quarter : DistributionKind::HalfYear;
         connect(button, &QToolButton::clicked, this, [this, asked] { Q_EMIT distributionRequested(asked); });
     }
     auto *row = new QHBoxLayout;
@@ -416,14 +432,15 @@ QWidget *FundPage::buildPeriodSubPage(Period period)
     QWidget *left = charts::chartBlock(turnoverBar, charts.turnover, sheet);
     left->setFixedWidth(540);
     row->addWidget(left);
-    row->addWidget(fourCharts(names.block, names.upperPair,
-                              {captioned(QString::fromUtf8(kind.insuredCaption), charts.insured),
-                               captioned(QString::fromUtf8(kind.invoicesCaption), charts.invoices),
-                               captioned(QString::fromUtf8(kind.boxesCaption).arg(QLatin1String(m_spec.boxesCaptionGap)),
-                                         charts.boxes),
-                               captioned(QString::fromUtf8(kind.surchargesCaption), charts.surcharges)},
-                              sheet),
-                   1);
+    row->addWidget(
+        fourCharts(names.block, names.upperPair,
+                   {captioned(QString::fromUtf8(kind.insuredCaption), charts.insured),
+                    captioned(QString::fromUtf8(kind.invoicesCaption), charts.invoices),
+                    captioned(QString::fromUtf8(kind.boxesCaption).arg(QLatin1String(m_spec.boxesCaptionGap)),
+                              charts.boxes),
+                    captioned(QString::fromUtf8(kind.surchargesCaption), charts.surcharges)},
+                   sheet),
+        1);
     column->addLayout(row, 1);
     return sheet;
 }
@@ -439,7 +456,8 @@ QWidget *FundPage::buildAnnualSubPage()
     band->setContentsMargins(0, 0, 4, 0);
     band->addWidget(heading(names.heading, sheet));
     band->addSpacing(24);
-    m_wholeYear = named(new QRadioButton(QStringLiteral("Toute l'année (365 jours)"), sheet), names.wholeYearOption);
+    m_wholeYear =
+        named(new QRadioButton(QStringLiteral("Toute l'année (365 jours)"), sheet), names.wholeYearOption);
     m_yearToDate = named(new QRadioButton(QStringLiteral("du 1er Janv"), sheet), names.yearToDateOption);
     m_wholeYear->setChecked(true);
     for (QRadioButton *option : {m_wholeYear, m_yearToDate}) {
@@ -449,22 +467,30 @@ QWidget *FundPage::buildAnnualSubPage()
     band->addStretch(1);
     column->addLayout(band);
 
-    m_annual.turnover = new ChartView(perYearSpec(names.turnover, ChartKind::VerticalBars, charts::amountMark,
-                                                  names.turnoverSeries));
+    m_annual.turnover = new ChartView(
+        perYearSpec(names.turnover, ChartKind::VerticalBars, charts::amountMark, names.turnoverSeries));
     m_annual.turnover->setMarkTextHandler(
         [this](int, int index, const QString &prepared) { return annualTurnoverMarkText(index, prepared); });
-    m_annual.averagePerDay = new ChartView(perYearSpec(names.averagePerDay, ChartKind::Line, charts::averageMark));
-    m_annual.averageInvoice = new ChartView(perYearSpec(names.averageInvoice, ChartKind::Line, charts::averageMark));
-    m_annual.insured = new ChartView(perYearSpec(names.insured, ChartKind::HorizontalBars, charts::wholeNumberMark));
-    m_annual.invoices = new ChartView(perYearSpec(names.invoices, ChartKind::HorizontalBars, charts::wholeNumberMark));
-    m_annual.boxes = new ChartView(perYearSpec(names.boxes, ChartKind::HorizontalBars, charts::wholeNumberMark));
-    m_annual.surcharges = new ChartView(perYearSpec(names.surcharges, ChartKind::HorizontalBars, charts::amountMark));
+    m_annual.averagePerDay =
+        new ChartView(perYearSpec(names.averagePerDay, ChartKind::Line, charts::averageMark));
+    m_annual.averageInvoice =
+        new ChartView(perYearSpec(names.averageInvoice, ChartKind::Line, charts::averageMark));
+    m_annual.insured =
+        new ChartView(perYearSpec(names.insured, ChartKind::HorizontalBars, charts::wholeNumberMark));
+    m_annual.invoices =
+        new ChartView(perYearSpec(names.invoices, ChartKind::HorizontalBars, charts::wholeNumberMark));
+    m_annual.boxes =
+        new ChartView(perYearSpec(names.boxes, ChartKind::HorizontalBars, charts::wholeNumberMark));
+    m_annual.surcharges =
+        new ChartView(perYearSpec(names.surcharges, ChartKind::HorizontalBars, charts::amountMark));
 
     auto *turnoverBar = new CaptionBar(QStringLiteral("Chiffres d'affaires annuelles (comparaison)"));
     if (names.distributionButton) {
-        QToolButton *button = distributionButton(names.distributionButton, names.distributionHint, turnoverBar);
+        QToolButton *button =
+            distributionButton(names.distributionButton, names.distributionHint, turnoverBar);
         turnoverBar->addTrailing(button);
-        connect(button, &QToolButton::clicked, this, [this] { Q_EMIT distributionRequested(DistributionKind::Funds); });
+        connect(button, &QToolButton::clicked, this,
+                [this] { Q_EMIT distributionRequested(DistributionKind::Funds); });
     }
     auto *inner = new QTabWidget(sheet);
     inner->setObjectName(QStringLiteral("annualInnerPages"));
@@ -483,13 +509,14 @@ QWidget *FundPage::buildAnnualSubPage()
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(2);
     row->addWidget(inner);
-    row->addWidget(fourCharts(names.block, names.upperPair,
-                              {captioned(QStringLiteral("Nombre d'Assurés (comparaison annuelle)"), m_annual.insured),
-                               captioned(QStringLiteral("Nombre de Factures (comparaison annuelle)"), m_annual.invoices),
-                               captioned(QStringLiteral("Quantités servies (comparaison annuelle)"), m_annual.boxes),
-                               captioned(QStringLiteral("Majorations (comparaison annuelle)"), m_annual.surcharges)},
-                              sheet),
-                   1);
+    row->addWidget(
+        fourCharts(names.block, names.upperPair,
+                   {captioned(QStringLiteral("Nombre d'Assurés (comparaison annuelle)"), m_annual.insured),
+                    captioned(QStringLiteral("Nombre de Factures (comparaison annuelle)"), m_annual.invoices),
+                    captioned(QStringLiteral("Quantités servies (comparaison annuelle)"), m_annual.boxes),
+                    captioned(QStringLiteral("Majorations (comparaison annuelle)"), m_annual.surcharges)},
+                   sheet),
+        1);
     column->addLayout(row, 1);
     return sheet;
 }
@@ -563,8 +590,8 @@ void FundPage::refreshPeriod(Period period)
         query.open();
         std::vector<PeriodRow> rows;
         for (query.first(); !query.eof(); query.next())
-            rows.push_back(
-                PeriodRow{.period = query.fieldText(column), .boxes = query.fieldInt(QStringLiteral("QUANT"))});
+            rows.push_back(PeriodRow{.period = query.fieldText(column),
+                                     .boxes = query.fieldInt(QStringLiteral("QUANT"))});
         sortByPeriod(rows);
         charts.boxes->clearSeries(series);
         for (const PeriodRow &row : rows)
@@ -584,7 +611,8 @@ void FundPage::refreshAnnual()
     const QString fundCondition = allFunds ? QString() : annualFundCondition + quoted(m_spec.fundDigit);
     const QString totalsWhere = allFunds ? threeYears : threeYears + QStringLiteral(" AND ") + fundCondition;
     const auto byYear = [](auto &rows) {
-        std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.year < b.year; });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const auto &a, const auto &b) { return a.year < b.year; });
     };
 
     // Totals
@@ -607,7 +635,8 @@ void FundPage::refreshAnnual()
         m_annual.turnover->clearSeries(0);
         for (const YearRow &row : totals)
             m_annual.turnover->appendPoint(0, row.turnover, row.year,
-                                           orange ? std::optional<QColor>(charts::currentYearOrange) : std::nullopt);
+                                           orange ? std::optional<QColor>(charts::currentYearOrange)
+                                                  : std::nullopt);
     };
     const bool fullHistory = totals.size() >= 3;
     if (!m_spec.turnoverFromTotalsOnlyWhenShort)
@@ -633,14 +662,16 @@ void FundPage::refreshAnnual()
     std::vector<std::pair<QString, qint64>> boxes;
     for (query.first(); !query.eof(); query.next())
         boxes.emplace_back(query.fieldText(QStringLiteral("Y")), query.fieldInt(QStringLiteral("QUANT")));
-    std::stable_sort(boxes.begin(), boxes.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(boxes.begin(), boxes.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     m_annual.boxes->clearSeries(0);
     for (const auto &[year, quantity] : boxes)
         m_annual.boxes->appendPoint(0, double(quantity), year);
 
     // Comparison with the year before: turnover, average per day, growth rates
     query.loadTemplate(QStringLiteral("req122"));
-    query.setMacro(QStringLiteral("Where"), wholeYear ? fundCondition : loadResourceText(QLatin1String(names.yearToDateComparison)));
+    query.setMacro(QStringLiteral("Where"),
+                   wholeYear ? fundCondition : loadResourceText(QLatin1String(names.yearToDateComparison)));
     query.setMacro(QStringLiteral("D"), wholeYear ? 365 : clock::today().dayOfYear());
     query.open();
     struct ComparisonRow
@@ -653,11 +684,10 @@ void FundPage::refreshAnnual()
     std::vector<ComparisonRow> comparison;
     for (query.first(); !query.eof() && comparison.size() < 3; query.next()) {
         const bool noRate = query.fieldIsNull(QStringLiteral("TAUX1"));
-        comparison.push_back(ComparisonRow{query.fieldText(QStringLiteral("Y")),
-                                           query.fieldFloat(QStringLiteral("CA_ANNEE")),
-                                           query.fieldFloat(QStringLiteral("CA_JOUR")),
-                                           noRate ? std::nullopt
-                                                  : std::optional<float>(float(query.fieldFloat(QStringLiteral("TAUX1"))))});
+        comparison.push_back(ComparisonRow{
+            query.fieldText(QStringLiteral("Y")), query.fieldFloat(QStringLiteral("CA_ANNEE")),
+            query.fieldFloat(QStringLiteral("CA_JOUR")),
+            noRate ? std::nullopt : std::optional<float>(float(query.fieldFloat(QStringLiteral("TAUX1"))))});
     }
     if (comparison.size() == 3) {
         m_annual.turnover->clearSeries(0);
@@ -704,7 +734,8 @@ void FundPage::showPointValue(int index, double value)
 {
     QLocale locale = QLocale::system();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    prompter().message(MessageKind::Information, appTitle(), QStringLiteral("ValueIndex is: ") + QString::number(index));
+    prompter().message(MessageKind::Information, appTitle(),
+                       QStringLiteral("ValueIndex is: ") + QString::number(index));
     prompter().message(MessageKind::Information, appTitle(),
                        QStringLiteral("Point's Y value is: ") + locale.toString(value, 'g', 15));
 }
@@ -712,7 +743,8 @@ void FundPage::showPointValue(int index, double value)
 QString yearToDateCaption(const QDate &today)
 {
     return QStringLiteral("du \"01 Janvier\" au \"") + formats::formatDate(QStringLiteral("dd mmmm"), today) +
-           QStringLiteral("\" de chaque année (") + QString::number(today.dayOfYear()) + QStringLiteral(" jours)");
+           QStringLiteral("\" de chaque année (") + QString::number(today.dayOfYear()) +
+           QStringLiteral(" jours)");
 }
 
 } // namespace ordilux

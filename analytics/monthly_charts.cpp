@@ -23,13 +23,6 @@ using charts::ChartSpec;
 using charts::ChartView;
 using charts::MarkerShape;
 
-Connection &requireConnection(Connection *connection)
-{
-    if (!connection)
-        throw AppError(QStringLiteral("La connexion à Vaelo Officine n'existe pas."));
-    return *connection;
-}
-
 namespace {
 
 const QString lastThreeYears = QStringLiteral(
@@ -39,7 +32,8 @@ const QString lastTwoYears = QStringLiteral(
     "EXTRACT(YEAR FROM DATE_FACT) IN (EXTRACT(YEAR FROM CURRENT_DATE), EXTRACT(YEAR FROM CURRENT_DATE)-1)");
 const QString lastFourYearsMonth = QStringLiteral(
     "EXTRACT(YEAR FROM DATE_FACT) IN (EXTRACT(YEAR FROM CURRENT_DATE), EXTRACT(YEAR FROM CURRENT_DATE)-1, "
-    "EXTRACT(YEAR FROM CURRENT_DATE)-2, EXTRACT(YEAR FROM CURRENT_DATE)-3) AND EXTRACT(MONTH FROM DATE_FACT)=");
+    "EXTRACT(YEAR FROM CURRENT_DATE)-2, EXTRACT(YEAR FROM CURRENT_DATE)-3) AND EXTRACT(MONTH FROM "
+    "DATE_FACT)=");
 
 const char *const monthNames[] = {"Janvier", "Février", "Mars",      "Avril",   "Mai",      "Juin",
                                   "Juillet", "Aôut",    "Septembre", "Octobre", "Novembre", "Décembre"};
@@ -52,7 +46,8 @@ struct ComparisonCaption
 };
 const ComparisonCaption turnoverCaption{"C.A mois d'%s (comparaison)", "C.A mois de %s (comparaison)"};
 const ComparisonCaption insuredCaption{"ASSURÉS mois d'%s (comparaison)", "ASSURÉS mois de %s (comparaison)"};
-const ComparisonCaption invoicesCaption{"FACTURES mois d'%s (comparaison)", "FACTURES mois de %s (comparaison)"};
+const ComparisonCaption invoicesCaption{"FACTURES mois d'%s (comparaison)",
+                                        "FACTURES mois de %s (comparaison)"};
 const ComparisonCaption surchargesCaption{"MAJORATIONS mois d'%s (comparaison)",
                                           "MAJORATIONS mois de %s (comparaison)"};
 const ComparisonCaption boxesCaption{"QUANTITÉ SERVIE mois d'%s (comparaison)",
@@ -87,8 +82,8 @@ ChartSpec overviewSpec(const char *chart, ChartKind kind, const char *series, QC
                      .marker = marker};
 }
 
-ChartSpec comparisonSpec(const char *chart, const char *series, const QString &markPattern, bool colorPerPoint,
-                         bool draggable)
+ChartSpec comparisonSpec(const char *chart, const char *series, const QString &markPattern,
+                         bool colorPerPoint, bool draggable)
 {
     return ChartSpec{.objectName = QLatin1String(chart),
                      .kind = ChartKind::VerticalBars,
@@ -100,7 +95,8 @@ ChartSpec comparisonSpec(const char *chart, const char *series, const QString &m
 
 } // namespace
 
-MonthlyCharts::MonthlyCharts(Connection *connection, QWidget *parent) : QWidget(parent), m_connection(connection)
+MonthlyCharts::MonthlyCharts(Connection *connection, QWidget *parent)
+    : QWidget(parent), m_connection(connection)
 {
     setObjectName(QStringLiteral("NxPanel133"));
     m_subPages = named(new QTabWidget(this), "NxPageControl62");
@@ -123,18 +119,20 @@ QWidget *MonthlyCharts::buildOverview()
         panel->setObjectName(QLatin1String(blockName));
         return panel;
     };
-    m_turnover = new ChartView(overviewSpec("Chart1", ChartKind::VerticalBars, "Series1", charts::paletteColor(0), 12,
-                                            30, charts::monthlyTurnoverMark));
-    m_insured = new ChartView(overviewSpec("Chart4", ChartKind::Line, "Series23", charts::paletteColor(2), 16, 30,
-                                           charts::wholeNumberMark));
-    m_invoices = new ChartView(overviewSpec("Chart5", ChartKind::Line, "Series24", charts::paletteColor(3), 12, 30,
-                                            charts::wholeNumberMark, MarkerShape::Square));
-    m_boxes = new ChartView(overviewSpec("Chart9", ChartKind::Line, "LineSeries2", charts::paletteColor(6), 16, 25,
-                                         charts::wholeNumberMark));
+    m_turnover = new ChartView(overviewSpec("Chart1", ChartKind::VerticalBars, "Series1",
+                                            charts::paletteColor(0), 12, 30, charts::monthlyTurnoverMark));
+    m_insured = new ChartView(overviewSpec("Chart4", ChartKind::Line, "Series23", charts::paletteColor(2), 16,
+                                           30, charts::wholeNumberMark));
+    m_invoices = new ChartView(overviewSpec("Chart5", ChartKind::Line, "Series24", charts::paletteColor(3),
+                                            12, 30, charts::wholeNumberMark, MarkerShape::Square));
+    m_boxes = new ChartView(overviewSpec("Chart9", ChartKind::Line, "LineSeries2", charts::paletteColor(6),
+                                         16, 25, charts::wholeNumberMark));
     column->addWidget(block("NxPanel138", "NxPanel7", "C.A mensuels", m_turnover, m_turnoverBar));
     column->addWidget(block("NxPanel6", "NxPanel134", "Nombre mensuel d'Assurés", m_insured, m_insuredBar));
-    column->addWidget(block("NxPanel137", "NxPanel139", "Nombre mensuel de Factures", m_invoices, m_invoicesBar));
-    column->addWidget(block("boxesPanel", "NxPanel17", "Quantités mensuelles de boîtes", m_boxes, m_boxesBar), 1);
+    column->addWidget(
+        block("NxPanel137", "NxPanel139", "Nombre mensuel de Factures", m_invoices, m_invoicesBar));
+    column->addWidget(block("boxesPanel", "NxPanel17", "Quantités mensuelles de boîtes", m_boxes, m_boxesBar),
+                      1);
     return sheet;
 }
 
@@ -171,10 +169,14 @@ QWidget *MonthlyCharts::buildOtherComparisons()
         bar = named(new CaptionBar(designComparisonCaption), barName);
         return charts::chartBlock(bar, chart);
     };
-    m_monthInsured = new ChartView(comparisonSpec("Chart8", "BarSeries1", charts::wholeNumberMark, false, true));
-    m_monthInvoices = new ChartView(comparisonSpec("Chart10", "BarSeries3", charts::wholeNumberMark, false, true));
-    m_monthSurcharges = new ChartView(comparisonSpec("Chart11", "BarSeries4", charts::amountMark, false, true));
-    m_monthBoxes = new ChartView(comparisonSpec("Chart12", "BarSeries5", charts::wholeNumberMark, false, true));
+    m_monthInsured =
+        new ChartView(comparisonSpec("Chart8", "BarSeries1", charts::wholeNumberMark, false, true));
+    m_monthInvoices =
+        new ChartView(comparisonSpec("Chart10", "BarSeries3", charts::wholeNumberMark, false, true));
+    m_monthSurcharges =
+        new ChartView(comparisonSpec("Chart11", "BarSeries4", charts::amountMark, false, true));
+    m_monthBoxes =
+        new ChartView(comparisonSpec("Chart12", "BarSeries5", charts::wholeNumberMark, false, true));
 
     QHBoxLayout *upper = pair("NxPanel19");
     upper->addWidget(block("NxPanel20", m_monthInsured, m_monthInsuredBar));
@@ -246,7 +248,8 @@ void MonthlyCharts::compareMonth()
     query.loadTemplate(QStringLiteral("req120_3"));
     query.setMacro(QStringLiteral("Where"), where);
     query.open();
-    for (ChartView *chart : {m_monthTurnover, m_monthInsured, m_monthInvoices, m_monthSurcharges, m_monthBoxes})
+    for (ChartView *chart :
+         {m_monthTurnover, m_monthInsured, m_monthInvoices, m_monthSurcharges, m_monthBoxes})
         chart->clearSeries(0);
     for (query.first(); !query.eof(); query.next()) {
         const QString year = query.fieldText(QStringLiteral("ANNEE"));

@@ -53,10 +53,10 @@ private:
     QComboBox *m_monthSelector = nullptr;
 
     // Overview
-    charts::ChartView *m_turnover = nullptr;  // Chart1
-    charts::ChartView *m_insured = nullptr;   // Chart4
-    charts::ChartView *m_invoices = nullptr;  // Chart5
-    charts::ChartView *m_boxes = nullptr;     // Chart9
+    charts::ChartView *m_turnover = nullptr; // Chart1
+    charts::ChartView *m_insured = nullptr;  // Chart4
+    charts::ChartView *m_invoices = nullptr; // Chart5
+    charts::ChartView *m_boxes = nullptr;    // Chart9
     charts::CaptionBar *m_turnoverBar = nullptr;
     charts::CaptionBar *m_insuredBar = nullptr;
     charts::CaptionBar *m_invoicesBar = nullptr;

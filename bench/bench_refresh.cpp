@@ -318,8 +318,10 @@ QStringList wholeRunLabels()
     QStringList labels{QStringLiteral("req120 (bordereaux en cours)")};
     for (int daysBack = 0; daysBack < 8; ++daysBack)
         labels << QStringLiteral("req120_1 (jour J-%1)").arg(daysBack);
-    labels << QStringLiteral("req120_3 (aperçu mensuel, 3 ans)") << QStringLiteral("req120_3 (mois comparé, 4 ans)")
-           << QStringLiteral("req120_6 (mois comparé, 4 ans)") << QStringLiteral("req120_6 (aperçu mensuel, 2 ans)");
+    labels << QStringLiteral("req120_3 (aperçu mensuel, 3 ans)")
+           << QStringLiteral("req120_3 (mois comparé, 4 ans)")
+           << QStringLiteral("req120_6 (mois comparé, 4 ans)")
+           << QStringLiteral("req120_6 (aperçu mensuel, 2 ans)");
     const char *const pages[] = {"tous", "CNAS", "CASNOS"};
     for (const char *period : {"trimestre", "semestre"})
         for (const char *page : pages) {
@@ -357,7 +359,8 @@ void printSlowest(int count)
         answers += ms;
     std::printf("\nPasse complète : somme des réponses du serveur (médianes) %.1f ms\n", answers);
     std::sort(medians.rbegin(), medians.rend());
-    std::printf("Les %d requêtes les plus lentes de la passe complète (médiane, réponse du serveur) :\n", count);
+    std::printf("Les %d requêtes les plus lentes de la passe complète (médiane, réponse du serveur) :\n",
+                count);
     for (int i = 0; i < count && i < int(medians.size()); ++i) {
         const int index = medians[std::size_t(i)].second;
         std::printf("  %2d. %9.1f ms   %s\n", index + 1, medians[std::size_t(i)].first,

@@ -50,7 +50,8 @@ QStringList seriesOf(const ChartView *chart, int series)
 {
     QStringList items;
     for (int i = 0; i < chart->pointCount(series); ++i)
-        items << chart->point(series, i).label + QLatin1Char('=') + QString::number(chart->point(series, i).value);
+        items << chart->point(series, i).label + QLatin1Char('=') +
+                     QString::number(chart->point(series, i).value);
     return items;
 }
 
@@ -96,7 +97,11 @@ TEST_F(FundPageTest, PeriodSeriesFollowTheSelectorTheFundAndThePeriodOrder)
 {
     useSchema(QStringLiteral("analytics_periods"));
     const PeriodCase cases[] = {
-        {Fund::All, Period::Quarter, 4, "Chart3", {{"1=110", "3=200", "4=1000"}, {"2=356", "4=70"}, {"1=410"}}},
+        {Fund::All,
+         Period::Quarter,
+         4,
+         "Chart3",
+         {{"1=110", "3=200", "4=1000"}, {"2=356", "4=70"}, {"1=410"}}},
         {Fund::All, Period::Quarter, 1, "Chart3", {{}, {"2=356"}, {}}},
         {Fund::All, Period::Quarter, 0, "Chart3", {{"1=110"}, {}, {"1=410"}}},
         {Fund::Cnas, Period::Quarter, 4, "Chart25", {{"1=110"}, {"2=356", "4=70"}, {"1=400"}}},
@@ -128,8 +133,8 @@ TEST_F(FundPageTest, TheFourOtherPeriodChartsOfOneSubPage)
     FundPage page(Fund::All, &connection);
     page.periodSelector(Period::Quarter)->setCurrentIndex(4);
     page.refreshPeriod(Period::Quarter);
-    EXPECT_EQ(seriesOf(chart(page, "Chart2"), 1), QStringList({"2=2", "4=1"})); // insured
-    EXPECT_EQ(seriesOf(chart(page, "Chart13"), 1), QStringList({"2=2", "4=1"})); // invoices
+    EXPECT_EQ(seriesOf(chart(page, "Chart2"), 1), QStringList({"2=2", "4=1"}));          // insured
+    EXPECT_EQ(seriesOf(chart(page, "Chart13"), 1), QStringList({"2=2", "4=1"}));         // invoices
     EXPECT_EQ(seriesOf(chart(page, "Chart14"), 0), QStringList({"1=10", "3=0", "4=0"})); // surcharges
     EXPECT_EQ(seriesOf(chart(page, "Chart14"), 1), QStringList({"2=5", "4=0"}));
     EXPECT_EQ(seriesOf(chart(page, "Chart6"), 0), QStringList({"1=2", "3=3", "4=5"})); // boxes
@@ -182,8 +187,10 @@ TEST_F(FundPageTest, AnnualPageWithFourYearsShowsTheComparisonAndItsRates)
     EXPECT_EQ(turnover->markText(0, 2), fr("1 040,56\r\n(TAUX = -3,20%)"));
     EXPECT_EQ(chart(cnas, "Chart56")->markText(0, 0), QStringLiteral("2,95")); // 1075 / 365
     EXPECT_EQ(chart(cnas, "Chart59")->markText(0, 2), fr("1 040,56"));
-    EXPECT_EQ(seriesOf(chart(cnas, "Chart38"), 0), QStringList({year(2) + "=2", year(1) + "=3", year(0) + "=4"}));
-    EXPECT_EQ(seriesOf(chart(cnas, "Chart39"), 0), QStringList({year(2) + "=70", year(1) + "=0", year(0) + "=0"}));
+    EXPECT_EQ(seriesOf(chart(cnas, "Chart38"), 0),
+              QStringList({year(2) + "=2", year(1) + "=3", year(0) + "=4"}));
+    EXPECT_EQ(seriesOf(chart(cnas, "Chart39"), 0),
+              QStringList({year(2) + "=70", year(1) + "=0", year(0) + "=0"}));
 
     FundPage all(Fund::All, &connection);
     all.refreshAnnual();
@@ -281,7 +288,8 @@ TEST_F(FundPageTest, CaptionsHeadingsAndOptionsAsDesigned)
     const QStringList allCaptions = captions(all);
     EXPECT_TRUE(allCaptions.contains(QStringLiteral("Quantités servies  (comparaison trimestrielle)")));
     EXPECT_TRUE(allCaptions.contains(QStringLiteral("Nombre de Factures (comparaison semstrielle)")));
-    EXPECT_TRUE(allCaptions.contains(QStringLiteral("          Chiffres d'affaires semestrielle (comparaison)")));
+    EXPECT_TRUE(
+        allCaptions.contains(QStringLiteral("          Chiffres d'affaires semestrielle (comparaison)")));
     EXPECT_TRUE(allCaptions.contains(QStringLiteral("Moyenne-Facture (comparaison annuelle)")));
     EXPECT_TRUE(captions(cnas).contains(QStringLiteral("Quantités servies (comparaison semestrielle)")));
     EXPECT_TRUE(captions(casnos).contains(QStringLiteral("MOYENNE-FACTURE CASNOS  (comparaison annuelle)")));

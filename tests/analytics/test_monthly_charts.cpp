@@ -111,8 +111,8 @@ TEST_F(MonthlyChartsTest, OverviewHalvesFillTheLastYearsAndTheTitles)
     page.fillOverviewFirstHalf(query);
     const QStringList expectedMonths = {month(3, 2), month(4, 2), month(3, 1), month(1, 0)};
     EXPECT_EQ(seriesOf(chart("Chart1")),
-              QStringList({expectedMonths[0] + "=301.5", expectedMonths[1] + "=50", expectedMonths[2] + "=1234.81",
-                           expectedMonths[3] + "=10"}));
+              QStringList({expectedMonths[0] + "=301.5", expectedMonths[1] + "=50",
+                           expectedMonths[2] + "=1234.81", expectedMonths[3] + "=10"}));
     EXPECT_EQ(seriesOf(chart("Chart4")), QStringList({expectedMonths[0] + "=2", expectedMonths[1] + "=1",
                                                       expectedMonths[2] + "=1", expectedMonths[3] + "=1"}));
     EXPECT_EQ(seriesOf(chart("Chart5")).first(), expectedMonths[0] + "=2");
@@ -160,7 +160,8 @@ TEST_F(MonthlyChartsTest, MarchAcrossFourYears)
     page.selectMonth(3);
     EXPECT_EQ(page.monthSelector()->currentText(), QStringLiteral("Mars"));
     page.compareMonth();
-    EXPECT_EQ(seriesOf(chart("Chart7")), QStringList({year(3) + "=1000", year(2) + "=301.5", year(1) + "=1234.81"}));
+    EXPECT_EQ(seriesOf(chart("Chart7")),
+              QStringList({year(3) + "=1000", year(2) + "=301.5", year(1) + "=1234.81"}));
     EXPECT_EQ(seriesOf(chart("Chart8")), QStringList({year(3) + "=1", year(2) + "=2", year(1) + "=1"}));
     EXPECT_EQ(seriesOf(chart("Chart10")), QStringList({year(3) + "=1", year(2) + "=2", year(1) + "=1"}));
     EXPECT_EQ(seriesOf(chart("Chart11")), QStringList({year(3) + "=0", year(2) + "=1.5", year(1) + "=0.25"}));

@@ -42,7 +42,8 @@ QStringList seriesOf(const ChartView *chart, int series = 0)
 {
     QStringList items;
     for (int i = 0; i < chart->pointCount(series); ++i)
-        items << chart->point(series, i).label + QLatin1Char('=') + QString::number(chart->point(series, i).value);
+        items << chart->point(series, i).label + QLatin1Char('=') +
+                     QString::number(chart->point(series, i).value);
     return items;
 }
 
@@ -55,11 +56,12 @@ protected:
         loadFixture(QStringLiteral("analytics_periods"), QStringLiteral("analytics_periods.sql"));
         // One invoice more in December of last year, and no right to read the boxes.
         loadFixture(QStringLiteral("analytics_run_fails"), QStringLiteral("analytics_periods.sql"));
-        execAsSuperuser(QStringLiteral(
-            "INSERT INTO analytics_run_fails.facture (NUM_FACT, DATE_FACT, CODE_CENTRE, CODE_CENTRE_AS, NUM_ASSURE, "
-            "RANG_AD, MONT_FACT) VALUES ('P9', make_date(EXTRACT(YEAR FROM CURRENT_DATE)::int - 1, 12, 2), '16001', "
-            "'16001', '000000000003', '00', 30.00);"
-            "REVOKE SELECT ON analytics_run_fails.detail_fact FROM pharm;"));
+        execAsSuperuser(QStringLiteral("INSERT INTO analytics_run_fails.facture (NUM_FACT, DATE_FACT, "
+                                       "CODE_CENTRE, CODE_CENTRE_AS, NUM_ASSURE, "
+                                       "RANG_AD, MONT_FACT) VALUES ('P9', make_date(EXTRACT(YEAR FROM "
+                                       "CURRENT_DATE)::int - 1, 12, 2), '16001', "
+                                       "'16001', '000000000003', '00', 30.00);"
+                                       "REVOKE SELECT ON analytics_run_fails.detail_fact FROM pharm;"));
     }
     void SetUp() override
     {
@@ -106,9 +108,10 @@ TEST_F(WholeRefreshRun, FillsEveryPageAndEndsWithTheDuration)
     casnos.periodSelector(Period::HalfYear)->setCurrentIndex(2);
     run();
 
-    EXPECT_EQ(seriesOf(chart(monthly, "Chart1")),
-              QStringList({month(2, 2) + "=110", month(8, 2) + "=200", month(11, 2) + "=1000", month(5, 1) + "=306",
-                           month(6, 1) + "=50", month(12, 1) + "=70", month(1, 0) + "=410"}));
+    EXPECT_EQ(
+        seriesOf(chart(monthly, "Chart1")),
+        QStringList({month(2, 2) + "=110", month(8, 2) + "=200", month(11, 2) + "=1000", month(5, 1) + "=306",
+                     month(6, 1) + "=50", month(12, 1) + "=70", month(1, 0) + "=410"}));
     EXPECT_EQ(monthly.monthSelector()->currentText(), QStringLiteral("Décembre"));
     EXPECT_EQ(seriesOf(chart(monthly, "Chart7")), QStringList({year(1) + "=70"}));
     EXPECT_EQ(seriesOf(chart(monthly, "Chart12")), QStringList({year(1) + "=1"}));
@@ -123,7 +126,8 @@ TEST_F(WholeRefreshRun, FillsEveryPageAndEndsWithTheDuration)
     EXPECT_EQ(seriesOf(chart(casnos, "Chart48"), 0), QStringList({"2=3"}));
     EXPECT_EQ(seriesOf(chart(allFunds, "Chart15")),
               QStringList({year(2) + "=1310", year(1) + "=426", year(0) + "=410"}));
-    EXPECT_EQ(seriesOf(chart(cnas, "Chart36")), QStringList({year(2) + "=1", year(1) + "=3", year(0) + "=1"}));
+    EXPECT_EQ(seriesOf(chart(cnas, "Chart36")),
+              QStringList({year(2) + "=1", year(1) + "=3", year(0) + "=1"}));
     EXPECT_EQ(seriesOf(chart(casnos, "Chart50")), QStringList({year(2) + "=200", year(0) + "=10"}));
 
     EXPECT_TRUE(status.startsWith(QStringLiteral("Temps d'analyse : "))) << status.toStdString();

@@ -31,7 +31,8 @@ TEST_F(AnalyticPages, TheFirstRefreshFillsEveryChartOfPagesZeroToThree)
         }
     // 9 monthly, 3 pages x (5 + 5 + 7)
     EXPECT_EQ(charts, 9 + 3 * 17);
-    EXPECT_TRUE(widget<QLabel>(QStringLiteral("Status2"))->text().startsWith(QStringLiteral("Temps d'analyse : ")));
+    EXPECT_TRUE(
+        widget<QLabel>(QStringLiteral("Status2"))->text().startsWith(QStringLiteral("Temps d'analyse : ")));
     EXPECT_EQ(form->monthlyCharts()->monthSelector()->currentIndex(), clock::today().month() - 1);
     EXPECT_FALSE(s_dataModule->workingConnection.isOpen());
 }
@@ -39,9 +40,11 @@ TEST_F(AnalyticPages, TheFirstRefreshFillsEveryChartOfPagesZeroToThree)
 TEST_F(AnalyticPages, YearToDateOptionsNameToday)
 {
     for (const char *name : {"sRadioButton2", "sRadioButton4", "sRadioButton6"})
-        EXPECT_EQ(widget<QRadioButton>(QLatin1String(name))->text(), yearToDateCaption(clock::today())) << name;
+        EXPECT_EQ(widget<QRadioButton>(QLatin1String(name))->text(), yearToDateCaption(clock::today()))
+            << name;
     for (const char *name : {"sRadioButton1", "sRadioButton3", "sRadioButton5"})
-        EXPECT_EQ(widget<QRadioButton>(QLatin1String(name))->text(), QStringLiteral("Toute l'année (365 jours)"));
+        EXPECT_EQ(widget<QRadioButton>(QLatin1String(name))->text(),
+                  QStringLiteral("Toute l'année (365 jours)"));
 }
 
 } // namespace

@@ -62,7 +62,8 @@ TEST(ValueMarks, FollowTheDashboardPatternsWithFrenchSeparators)
         {wholeNumberMark, 12, "12"},
     };
     for (const MarkCase &c : cases)
-        EXPECT_EQ(valueMark(c.pattern, c.value, french), fr(c.expected)) << c.pattern.toStdString() << " " << c.value;
+        EXPECT_EQ(valueMark(c.pattern, c.value, french), fr(c.expected))
+            << c.pattern.toStdString() << " " << c.value;
 }
 
 struct RateCase
@@ -79,7 +80,7 @@ TEST(GrowthRateMarks, SecondLineByTheSignOfTheRate)
         {-3.204f, "(TAUX = -3,20%)"},
         {0.0f, "(TAUX = 0,00%)"},
         {0.004f, " (TAUX = +0,00%)"},
-        {-0.004f, "(TAUX = 0,00%)"}, // rounded to zero, no sign
+        {-0.004f, "(TAUX = 0,00%)"},        // rounded to zero, no sign
         {1234.567f, " (TAUX = +1234,57%)"}, // no grouping in the rate
         {-100.0f, "(TAUX = -100,00%)"},
         {std::numeric_limits<float>::quiet_NaN(), " (TAUX = NAN)"},
@@ -189,17 +190,19 @@ TEST_F(ChartViewTest, ColoursByPositionFixedAndOwn)
     EXPECT_EQ(bars->barSets().at(3)->color(), QColor(0xFD, 0x85, 0x2F));
     EXPECT_EQ(bars->objectName(), QStringLiteral("BarSeries2"));
 
-    ChartView years(ChartSpec{.objectName = QStringLiteral("Chart3"),
-                              .kind = ChartKind::VerticalBars,
-                              .seriesNames = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Series2")},
-                              .seriesColors = {yearBeforeLastGreen, std::nullopt, currentYearOrange},
-                              .markPattern = amountMark,
-                              .legend = true});
+    ChartView years(
+        ChartSpec{.objectName = QStringLiteral("Chart3"),
+                  .kind = ChartKind::VerticalBars,
+                  .seriesNames = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Series2")},
+                  .seriesColors = {yearBeforeLastGreen, std::nullopt, currentYearOrange},
+                  .markPattern = amountMark,
+                  .legend = true});
     EXPECT_EQ(years.seriesColor(0), QColor(0x7C, 0xBC, 0x0D));
     EXPECT_EQ(years.seriesColor(1), QColor(0xFC, 0xD1, 0x24));
     EXPECT_EQ(years.seriesColor(2), QColor(0xFD, 0x85, 0x2F));
     years.setSeriesTitle(2, QStringLiteral("2026"));
-    EXPECT_EQ(qobject_cast<QBarSet *>(years.seriesNamed(QStringLiteral("Series2")))->label(), QStringLiteral("2026"));
+    EXPECT_EQ(qobject_cast<QBarSet *>(years.seriesNamed(QStringLiteral("Series2")))->label(),
+              QStringLiteral("2026"));
     EXPECT_TRUE(years.chart()->legend()->isVisible());
     EXPECT_EQ(years.chart()->legend()->alignment(), Qt::AlignBottom);
     EXPECT_FALSE(perPoint.chart()->legend()->isVisible());
@@ -207,9 +210,10 @@ TEST_F(ChartViewTest, ColoursByPositionFixedAndOwn)
 
 TEST_F(ChartViewTest, SeriesStandSideBySideByPositionNotByLabel)
 {
-    ChartView chart(ChartSpec{.objectName = QStringLiteral("Chart2"),
-                              .kind = ChartKind::HorizontalBars,
-                              .seriesNames = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}});
+    ChartView chart(
+        ChartSpec{.objectName = QStringLiteral("Chart2"),
+                  .kind = ChartKind::HorizontalBars,
+                  .seriesNames = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}});
     chart.appendPoint(0, 10, QStringLiteral("1"));
     chart.appendPoint(0, 11, QStringLiteral("2"));
     chart.appendPoint(1, 20, QStringLiteral("3"));
@@ -307,18 +311,20 @@ TEST_F(ChartViewTest, DraggingMovesTheWindowByWholePositionsUnlessTheChartIsFixe
 
 TEST_F(ChartViewTest, AClickOnABarNamesItsSeriesAndIndex)
 {
-    ChartView chart(ChartSpec{.objectName = QStringLiteral("Chart3"),
-                              .kind = ChartKind::VerticalBars,
-                              .seriesNames = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Series2")},
-                              .markPattern = amountMark});
+    ChartView chart(
+        ChartSpec{.objectName = QStringLiteral("Chart3"),
+                  .kind = ChartKind::VerticalBars,
+                  .seriesNames = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Series2")},
+                  .markPattern = amountMark});
     for (int s = 0; s < 3; ++s)
         for (int i = 0; i < 4; ++i)
             chart.appendPoint(s, 1000 * (s + 1) + i, QString::number(i + 1));
     chart.resize(600, 400);
     showAndLayOut(chart);
     QList<std::pair<int, int>> clicks;
-    QObject::connect(&chart, &ChartView::pointClicked,
-                     [&](int series, int index) { clicks << std::pair{series, index}; });
+    QObject::connect(&chart, &ChartView::pointClicked, [&](int series, int index) {
+        clicks << std::pair{series, index};
+    });
     const QPoint inside = (chart.anchorOf(2, 1) + QPointF(0, 10)).toPoint();
     mouse(chart.viewport(), QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton);
     mouse(chart.viewport(), QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton);

@@ -41,9 +41,10 @@ QStringList markLines(const QString &text)
 const std::vector<QColor> &dashboardPalette()
 {
     static const std::vector<QColor> palette = {
-        QColor(0x82, 0x9B, 0xFE), QColor(0xFC, 0xD1, 0x24), QColor(0x7C, 0xBC, 0x0D), QColor(0xFD, 0x85, 0x2F),
-        QColor(0xFD, 0xFE, 0xFC), QColor(0xE2, 0x4E, 0x21), QColor(0x29, 0x38, 0xD6), QColor(0xB7, 0x94, 0x00),
-        QColor(0x5A, 0x86, 0x00), QColor(0xD2, 0x46, 0x00), QColor(0xD3, 0xE5, 0xFA), QColor(0xD8, 0xD8, 0xD8),
+        QColor(0x82, 0x9B, 0xFE), QColor(0xFC, 0xD1, 0x24), QColor(0x7C, 0xBC, 0x0D),
+        QColor(0xFD, 0x85, 0x2F), QColor(0xFD, 0xFE, 0xFC), QColor(0xE2, 0x4E, 0x21),
+        QColor(0x29, 0x38, 0xD6), QColor(0xB7, 0x94, 0x00), QColor(0x5A, 0x86, 0x00),
+        QColor(0xD2, 0x46, 0x00), QColor(0xD3, 0xE5, 0xFA), QColor(0xD8, 0xD8, 0xD8),
         QColor(0x5F, 0x71, 0x7B)};
     return palette;
 }
@@ -112,7 +113,8 @@ void ChartView::buildSeries()
     if (m_spec.kind == ChartKind::Line) {
         for (int s = 0; s < count; ++s) {
             auto *line = new QLineSeries(c);
-            line->setObjectName(m_spec.seriesNames.empty() ? QString() : m_spec.seriesNames.at(std::size_t(s)));
+            line->setObjectName(m_spec.seriesNames.empty() ? QString()
+                                                           : m_spec.seriesNames.at(std::size_t(s)));
             QPen pen(seriesColor(s));
             pen.setWidth(m_spec.lineWidth);
             line->setPen(pen);
@@ -140,7 +142,8 @@ void ChartView::buildSeries()
                           : static_cast<QAbstractBarSeries *>(new QBarSeries(c));
         for (int s = 0; s < count; ++s) {
             auto *set = new QBarSet(QString(), bars);
-            set->setObjectName(m_spec.seriesNames.empty() ? QString() : m_spec.seriesNames.at(std::size_t(s)));
+            set->setObjectName(m_spec.seriesNames.empty() ? QString()
+                                                          : m_spec.seriesNames.at(std::size_t(s)));
             set->setColor(seriesColor(s));
             set->setBorderColor(seriesColor(s).darker(130));
             connect(set, &QBarSet::clicked, this, [this, s](int slot) {
@@ -447,8 +450,9 @@ void ChartView::drawForeground(QPainter *painter, const QRectF &rect)
             if (m_spec.kind == ChartKind::HorizontalBars)
                 box = QRectF(QPointF(anchor.x() + 4, anchor.y() - size.height() / 2), size);
             else {
-                const double gap =
-                    m_spec.kind == ChartKind::Line ? std::max<double>(markerRadius, m_spec.lineWidth / 2.0 + 3) + 3 : 3;
+                const double gap = m_spec.kind == ChartKind::Line
+                                       ? std::max<double>(markerRadius, m_spec.lineWidth / 2.0 + 3) + 3
+                                       : 3;
                 box = QRectF(QPointF(anchor.x() - size.width() / 2, anchor.y() - gap - size.height()), size);
             }
             // Kept inside the chart, so that a mark at the edge stays readable.

@@ -45,7 +45,7 @@ enum class MarkerShape
 
 struct ChartSpec
 {
-    QString objectName;              // Chart1, Chart25, ...
+    QString objectName; // Chart1, Chart25, ...
     ChartKind kind = ChartKind::VerticalBars;
     std::vector<QString> seriesNames; // object names of the series, one per series
     // Fixed colour per series; a series without one takes the palette colour of its index.

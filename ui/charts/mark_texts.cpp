@@ -17,10 +17,10 @@ QString withGrowthRate(const QString &prepared, std::optional<float> rate, const
         return prepared;
     const double r = *rate;
     if (r > 0 || std::isnan(r))
-        return prepared + QStringLiteral("\r\n (TAUX = ") + formats::formatFloat(QStringLiteral("+#0.00%"), r, locale) +
-               QStringLiteral(")");
-    return prepared + QStringLiteral("\r\n(TAUX = ") + formats::formatFloat(QStringLiteral("#0.00%"), r, locale) +
-           QStringLiteral(")");
+        return prepared + QStringLiteral("\r\n (TAUX = ") +
+               formats::formatFloat(QStringLiteral("+#0.00%"), r, locale) + QStringLiteral(")");
+    return prepared + QStringLiteral("\r\n(TAUX = ") +
+           formats::formatFloat(QStringLiteral("#0.00%"), r, locale) + QStringLiteral(")");
 }
 
 } // namespace ordilux::charts
