@@ -9,7 +9,6 @@
 
 #include <QComboBox>
 #include <QRadioButton>
-#include <QToolButton>
 
 namespace ordilux::test {
 namespace {
