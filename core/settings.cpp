@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <optional>
 #include <vector>
@@ -19,39 +21,131 @@ namespace ordilux::settings {
 
 namespace {
 
-// One line of the file as stored: its bytes and its own line end ("\r\n", "\n" or none for a
-// last line without one). Lines are kept as bytes so that a write gives every other line back
-// exactly as it was, whatever its encoding.
+// How the file is written. Without a byte-order mark the bytes are taken as UTF-8 (every value
+// the program writes is ASCII) and other lines are given back byte for byte, whatever their own
+// encoding. With a mark (what a Windows editor writes when saving as "Unicode" or "UTF-8"), the
+// file is read in that encoding and every new line is written in it too.
+enum class Encoding
+{
+    Plain,
+    Utf8,
+    Utf16LE,
+    Utf16BE
+};
+
+struct Codec
+{
+    Encoding encoding = Encoding::Plain;
+
+    int unitSize() const { return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE ? 2 : 1; }
+
+    // The code unit at byte offset i (a multiple of unitSize()).
+    char16_t unitAt(const QByteArray &bytes, qsizetype i) const
+    {
+        const auto byte = [&](qsizetype k) { return char16_t(uchar(bytes.at(k))); };
+        switch (encoding) {
+        case Encoding::Utf16LE:
+            return char16_t(byte(i) | (byte(i + 1) << 8));
+        case Encoding::Utf16BE:
+            return char16_t((byte(i) << 8) | byte(i + 1));
+        case Encoding::Plain:
+        case Encoding::Utf8:
+            break;
+        }
+        return byte(i);
+    }
+
+    QString decode(const QByteArray &bytes) const
+    {
+        switch (encoding) {
+        case Encoding::Utf16LE:
+            return QStringDecoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless)(bytes);
+        case Encoding::Utf16BE:
+            return QStringDecoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless)(bytes);
+        case Encoding::Plain:
+        case Encoding::Utf8:
+            break;
+        }
+        return QString::fromUtf8(bytes);
+    }
+
+    QByteArray encode(const QString &text) const
+    {
+        switch (encoding) {
+        case Encoding::Utf16LE:
+            return QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless)(text);
+        case Encoding::Utf16BE:
+            return QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless)(text);
+        case Encoding::Plain:
+        case Encoding::Utf8:
+            break;
+        }
+        return text.toUtf8();
+    }
+};
+
+// One line of the file as stored: its bytes and its own line end (CR LF, LF or none for a last
+// line without one), both in the file's encoding. Lines are kept as bytes so that a write gives
+// every other line back exactly as it was.
 struct Line
 {
     QByteArray text;
     QByteArray end;
 };
 
-std::vector<Line> splitLines(const QByteArray &bytes)
+struct Content
 {
+    Codec codec;
+    QByteArray byteOrderMark; // kept as found, written back first
     std::vector<Line> lines;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        const qsizetype newline = bytes.indexOf('\n', start);
-        if (newline < 0) {
-            lines.push_back({bytes.mid(start), {}});
-            break;
-        }
-        const bool crlf = newline > start && bytes.at(newline - 1) == '\r';
-        const qsizetype textEnd = crlf ? newline - 1 : newline;
-        lines.push_back({bytes.mid(start, textEnd - start), crlf ? QByteArray("\r\n") : QByteArray("\n")});
-        start = newline + 1;
+    QByteArray lineEnd; // for new lines: the one the file already uses, CR LF for a new file
+};
+
+Content splitContent(const QByteArray &bytes)
+{
+    Content content;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        content.codec.encoding = Encoding::Utf8;
+        content.byteOrderMark = bytes.left(3);
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        content.codec.encoding = Encoding::Utf16LE;
+        content.byteOrderMark = bytes.left(2);
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        content.codec.encoding = Encoding::Utf16BE;
+        content.byteOrderMark = bytes.left(2);
     }
-    return lines;
+    const Codec &codec = content.codec;
+    const QByteArray crlf = codec.encode(QStringLiteral("\r\n"));
+    const QByteArray lf = codec.encode(QStringLiteral("\n"));
+    const qsizetype unit = codec.unitSize();
+    const qsizetype size = bytes.size();
+
+    qsizetype start = content.byteOrderMark.size();
+    qsizetype lineStart = start;
+    // A last odd byte of a UTF-16 file belongs to the last line's text.
+    for (qsizetype i = start; i + unit <= size; i += unit) {
+        if (codec.unitAt(bytes, i) != u'\n')
+            continue;
+        const bool withCr = i - unit >= lineStart && codec.unitAt(bytes, i - unit) == u'\r';
+        const qsizetype textEnd = withCr ? i - unit : i;
+        content.lines.push_back({bytes.mid(lineStart, textEnd - lineStart), withCr ? crlf : lf});
+        if (content.lineEnd.isEmpty())
+            content.lineEnd = content.lines.back().end;
+        lineStart = i + unit;
+    }
+    if (lineStart < size)
+        content.lines.push_back({bytes.mid(lineStart), {}});
+    if (content.lineEnd.isEmpty())
+        content.lineEnd = crlf;
+    return content;
 }
 
-QString decodedTrimmed(const Line &line, bool firstLine)
+QByteArray joinContent(const Content &content)
 {
-    QByteArray text = line.text;
-    if (firstLine && text.startsWith("\xEF\xBB\xBF"))
-        text.remove(0, 3);
-    return QString::fromUtf8(text).trimmed();
+    QByteArray out = content.byteOrderMark;
+    for (const Line &line : content.lines)
+        out += line.text + line.end;
+    return out;
 }
 
 bool sameName(const QString &a, const QString &b)
@@ -71,21 +165,24 @@ struct ParsedLine
     LineKind kind = LineKind::Other;
     QString name;  // section or key name, trimmed
     QString value; // key value, trimmed
+    bool blank = false;
 };
 
-ParsedLine parse(const Line &line, bool firstLine)
+ParsedLine parse(const Codec &codec, const Line &line)
 {
-    const QString text = decodedTrimmed(line, firstLine);
+    const QString text = codec.decode(line.text).trimmed();
+    if (text.isEmpty())
+        return {LineKind::Other, {}, {}, true};
     if (text.startsWith(u'[')) {
         const qsizetype close = text.indexOf(u']');
-        return {LineKind::Section, text.mid(1, close < 0 ? -1 : close - 1).trimmed(), {}};
+        return {LineKind::Section, text.mid(1, close < 0 ? -1 : close - 1).trimmed(), {}, false};
     }
     if (text.startsWith(u';'))
         return {};
     const qsizetype equals = text.indexOf(u'=');
     if (equals <= 0)
         return {};
-    return {LineKind::Key, text.left(equals).trimmed(), text.mid(equals + 1).trimmed()};
+    return {LineKind::Key, text.left(equals).trimmed(), text.mid(equals + 1).trimmed(), false};
 }
 
 // Where a key stands in the file. A section may appear more than once: its keys are looked up
@@ -99,13 +196,13 @@ struct Location
     QString value;
 };
 
-Location locate(const std::vector<Line> &lines, const QString &section, const QString &key)
+Location locate(const Content &content, const QString &section, const QString &key)
 {
     Location where;
     bool inSection = false;
     bool inFirstOccurrence = false;
-    for (int i = 0; i < int(lines.size()); ++i) {
-        const ParsedLine line = parse(lines[size_t(i)], i == 0);
+    for (int i = 0; i < int(content.lines.size()); ++i) {
+        const ParsedLine line = parse(content.codec, content.lines[size_t(i)]);
         if (line.kind == LineKind::Section) {
             inSection = sameName(line.name, section);
             inFirstOccurrence = inSection && where.sectionLine < 0;
@@ -117,7 +214,7 @@ Location locate(const std::vector<Line> &lines, const QString &section, const QS
         }
         if (!inSection)
             continue;
-        if (inFirstOccurrence && !decodedTrimmed(lines[size_t(i)], i == 0).isEmpty())
+        if (inFirstOccurrence && !line.blank)
             where.lastSectionLine = i;
         if (line.kind == LineKind::Key && sameName(line.name, key)) {
             where.keyLine = i;
@@ -137,30 +234,10 @@ std::optional<QByteArray> readFile()
     return file.readAll();
 }
 
-std::optional<QString> readValue(const QString &section, const QString &key)
-{
-    const std::optional<QByteArray> bytes = readFile();
-    if (!bytes)
-        return std::nullopt;
-    const Location where = locate(splitLines(*bytes), section, key);
-    if (where.keyLine < 0)
-        return std::nullopt;
-    return where.value;
-}
-
 [[noreturn]] void failWrite()
 {
     throw SettingsWriteError(QStringLiteral("Impossible d'écrire dans ") +
                              QDir::toNativeSeparators(filePath()));
-}
-
-// The line end the file already uses; CR LF for a new file, as the program writes on Windows.
-QByteArray lineEndOf(const QByteArray &bytes)
-{
-    const qsizetype newline = bytes.indexOf('\n');
-    if (newline < 0 || (newline > 0 && bytes.at(newline - 1) == '\r'))
-        return "\r\n";
-    return "\n";
 }
 
 void writeValue(const QString &section, const QString &key, const QString &value)
@@ -174,35 +251,7 @@ void writeValue(const QString &section, const QString &key, const QString &value
             failWrite();
         bytes = std::move(*existing);
     }
-
-    // A line break inside a value would add lines of its own to the file.
-    QString oneLine = value;
-    oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
-
-    const QByteArray end = lineEndOf(bytes);
-    std::vector<Line> lines = splitLines(bytes);
-    const Location where = locate(lines, section, key);
-    if (where.keyLine >= 0) {
-        lines[size_t(where.keyLine)].text = (where.keyName + u'=' + oneLine).toUtf8();
-    } else {
-        const Line keyLine{(key + u'=' + oneLine).toUtf8(), end};
-        if (where.sectionLine >= 0) {
-            Line &before = lines[size_t(where.lastSectionLine)];
-            if (before.end.isEmpty())
-                before.end = end;
-            lines.insert(lines.begin() + where.lastSectionLine + 1, keyLine);
-        } else {
-            if (!lines.empty() && lines.back().end.isEmpty())
-                lines.back().end = end;
-            lines.push_back({(u'[' + section + u']').toUtf8(), end});
-            lines.push_back(keyLine);
-        }
-    }
-
-    QByteArray out;
-    out.reserve(bytes.size() + 64);
-    for (const Line &line : lines)
-        out += line.text + line.end;
+    const QByteArray out = contentWithValue(bytes, section, key, value);
 
 #ifdef Q_OS_WIN
     const std::wstring nativePath = QDir::toNativeSeparators(path).toStdWString();
@@ -220,6 +269,46 @@ void writeValue(const QString &section, const QString &key, const QString &value
 }
 
 } // namespace
+
+std::optional<QString> valueInContent(const QByteArray &content, const QString &section, const QString &key)
+{
+    const Location where = locate(splitContent(content), section, key);
+    if (where.keyLine < 0)
+        return std::nullopt;
+    return where.value;
+}
+
+QByteArray contentWithValue(const QByteArray &bytes, const QString &section, const QString &key,
+                            const QString &value)
+{
+    // A line break inside a value would add lines of its own to the file.
+    QString oneLine = value;
+    oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
+
+    Content content = splitContent(bytes);
+    const Codec &codec = content.codec;
+    std::vector<Line> &lines = content.lines;
+    const QByteArray &end = content.lineEnd;
+    const Location where = locate(content, section, key);
+    if (where.keyLine >= 0) {
+        lines[size_t(where.keyLine)].text = codec.encode(where.keyName + u'=' + oneLine);
+    } else {
+        const Line keyLine{codec.encode(key + u'=' + oneLine), end};
+        if (where.sectionLine >= 0) {
+            // The section's last line may be the file's last one, without a line end yet.
+            Line &before = lines[size_t(where.lastSectionLine)];
+            if (before.end.isEmpty())
+                before.end = end;
+            lines.insert(lines.begin() + where.lastSectionLine + 1, keyLine);
+        } else {
+            if (!lines.empty() && lines.back().end.isEmpty())
+                lines.back().end = end;
+            lines.push_back({codec.encode(u'[' + section + u']'), end});
+            lines.push_back(keyLine);
+        }
+    }
+    return joinContent(content);
+}
 
 QString folderPath()
 {
@@ -245,12 +334,16 @@ void createFolder()
 
 QString readString(const QString &section, const QString &key, const QString &defaultValue)
 {
-    return readValue(section, key).value_or(defaultValue);
+    const std::optional<QByteArray> bytes = readFile();
+    if (!bytes)
+        return defaultValue;
+    return valueInContent(*bytes, section, key).value_or(defaultValue);
 }
 
 int readInt(const QString &section, const QString &key, int defaultValue)
 {
-    const std::optional<QString> text = readValue(section, key);
+    const std::optional<QByteArray> bytes = readFile();
+    const std::optional<QString> text = bytes ? valueInContent(*bytes, section, key) : std::nullopt;
     if (!text)
         return defaultValue;
     bool ok = false;

@@ -2,7 +2,10 @@
 // The settings file config.ini in the settings folder (<local application data>/Ordilux).
 // Every call opens the file, reads or writes one key and closes it: nothing is cached.
 // Sections and keys are matched without regard to case; values are read trimmed.
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace ordilux::settings {
 
@@ -23,6 +26,14 @@ bool readBool(const QString &section, const QString &key, bool defaultValue);
 void writeString(const QString &section, const QString &key, const QString &value);
 void writeInt(const QString &section, const QString &key, int value);
 void writeBool(const QString &section, const QString &key, bool value);
+
+// The same on a file's bytes in memory, as the calls above use them between reading and saving.
+// A byte-order mark (UTF-8, UTF-16 little or big endian) chooses the encoding; without one the
+// bytes are UTF-8. A write keeps every other line byte for byte and writes the new line in the
+// file's own encoding and line ends.
+std::optional<QString> valueInContent(const QByteArray &content, const QString &section, const QString &key);
+QByteArray contentWithValue(const QByteArray &content, const QString &section, const QString &key,
+                            const QString &value);
 
 // Marks the file hidden and nothing else; a missing file stays missing, failures are ignored.
 void setHiddenOnly();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
@@ -124,6 +125,12 @@ TEST_P(SettingsRead, GivesValueOrDefault)
 
 const QByteArray kServerFile = "[VAELO_OFFICINE]\r\nSERVER=SRV-PHARMA\r\nPORT=5433\r\n";
 
+// A file as a Windows editor saves it as "Unicode": UTF-16 with its byte-order mark.
+QByteArray utf16(const QString &text, QStringConverter::Encoding encoding = QStringConverter::Utf16LE)
+{
+    return QStringEncoder(encoding, QStringConverter::Flag::WriteBom)(text);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsRead,
     ::testing::Values(
@@ -168,6 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "VAELO_OFFICINE", "SERVER", "localhost", "SRV"},
         ReadCase{"last_line_without_end", "[VAELO_OFFICINE]\r\nSERVER=SRV", Read::String, "VAELO_OFFICINE",
                  "SERVER", "localhost", "SRV"},
+        ReadCase{"utf16_little_endian",
+                 utf16(QStringLiteral("[VAELO_OFFICINE]\r\nSERVER=PHARMACIE-ÉTOILE\r\n")), Read::String,
+                 "VAELO_OFFICINE", "SERVER", "localhost", "PHARMACIE-\xC3\x89TOILE"},
+        ReadCase{"utf16_big_endian", utf16(QStringLiteral("[DASHBOARD]\nFIRST=0"), QStringConverter::Utf16BE),
+                 Read::Bool, "DASHBOARD", "FIRST", "1", "0"},
         ReadCase{"utf8_value", "[VAELO_OFFICINE]\r\nSERVER=PHARMACIE-\xC3\x89TOILE\r\n", Read::String,
                  "VAELO_OFFICINE", "SERVER", "localhost", "PHARMACIE-\xC3\x89TOILE"}),
     [](const ::testing::TestParamInfo<ReadCase> &info) { return std::string(info.param.name); });
@@ -261,10 +273,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A file edited by hand often ends without a line break: the new key must not be glued to
         // the last value ("SERVER=XPORT=5433").
-        WriteCase{"new_key_after_a_last_line_without_end", "[VAELO_OFFICINE]\r\nSERVER=X", "VAELO_OFFICINE", "PORT",
-                  "5433", "[VAELO_OFFICINE]\r\nSERVER=X\r\nPORT=5433\r\n"},
-        WriteCase{"new_section_after_a_last_line_without_end", "[VAELO_OFFICINE]\nSERVER=X", "DASHBOARD", "FIRST",
-                  "0", "[VAELO_OFFICINE]\nSERVER=X\n[DASHBOARD]\nFIRST=0\n"}),
+        WriteCase{"new_key_after_a_last_line_without_end", "[VAELO_OFFICINE]\r\nSERVER=X", "VAELO_OFFICINE",
+                  "PORT", "5433", "[VAELO_OFFICINE]\r\nSERVER=X\r\nPORT=5433\r\n"},
+        WriteCase{"new_section_after_a_last_line_without_end", "[VAELO_OFFICINE]\nSERVER=X", "DASHBOARD",
+                  "FIRST", "0", "[VAELO_OFFICINE]\nSERVER=X\n[DASHBOARD]\nFIRST=0\n"},
+        // A file saved as "Unicode" stays UTF-16 with its mark, every other line kept.
+        WriteCase{"utf16_new_key", utf16(QStringLiteral("; Élise\r\n[VAELO_OFFICINE]\r\nSERVER=SRV")),
+                  "VAELO_OFFICINE", "PORT", "5433",
+                  utf16(QStringLiteral("; Élise\r\n[VAELO_OFFICINE]\r\nSERVER=SRV\r\nPORT=5433\r\n"))},
+        WriteCase{"utf16_replaced_key", utf16(QStringLiteral("[DASHBOARD]\nFIRST=1\n[X]\nY=\u20AC\n")),
+                  "DASHBOARD", "FIRST", "0", utf16(QStringLiteral("[DASHBOARD]\nFIRST=0\n[X]\nY=\u20AC\n"))},
+        WriteCase{"utf16_big_endian_new_section",
+                  utf16(QStringLiteral("[VAELO_OFFICINE]\r\nSERVER=SRV\r\n"), QStringConverter::Utf16BE),
+                  "PARAMETRES", "PASSWORD", "YWJj",
+                  utf16(QStringLiteral("[VAELO_OFFICINE]\r\nSERVER=SRV\r\n[PARAMETRES]\r\nPASSWORD=YWJj\r\n"),
+                        QStringConverter::Utf16BE)},
+        WriteCase{"utf8_mark_kept", "\xEF\xBB\xBF[DASHBOARD]\r\nFIRST=1\r\n", "DASHBOARD", "FIRST", "0",
+                  "\xEF\xBB\xBF[DASHBOARD]\r\nFIRST=0\r\n"}),
     [](const ::testing::TestParamInfo<WriteCase> &info) { return std::string(info.param.name); });
 
 TEST_F(Settings, NewLinesFollowUnixLineEnds)
