@@ -59,7 +59,9 @@ struct FilterExpression::Node
         Not,
         Compare
     } kind = Kind::Compare;
-    std::unique_ptr<Node> left, right; // Not uses left only
+    // And, Or: two or more operands, a whole chain "a AND b AND c" in one node, so that a long
+    // chain costs no depth when it is evaluated or destroyed. Not: one operand.
+    std::vector<std::unique_ptr<Node>> operands;
     // Compare
     int slot = 0; // index into columns()
     Op op = Op::Eq;
@@ -69,6 +71,10 @@ struct FilterExpression::Node
 };
 
 namespace {
+
+// Parentheses and NOT nest at most this deep; the parser, the evaluation and the destruction of
+// the tree recurse once per level.
+constexpr int kMaxNesting = 200;
 
 class Parser
 {
@@ -91,8 +97,9 @@ private:
 
     [[noreturn]] void fail(const QString &reason) const
     {
-        throw AppError(
-            QStringLiteral("Expression de filtre non reconnue : « %1 » (%2).").arg(m_text, reason));
+        // A very long text is shown by its beginning.
+        const QString shown = m_text.size() > 120 ? m_text.left(117) + QStringLiteral("...") : m_text;
+        throw AppError(QStringLiteral("Expression de filtre non reconnue : « %1 » (%2).").arg(shown, reason));
     }
 
     bool isKeyword(const char *word) const
@@ -103,42 +110,64 @@ private:
 
     std::unique_ptr<Node> expression()
     {
-        auto left = term();
+        auto first = term();
+        if (!isKeyword("OR"))
+            return first;
+        auto node = std::make_unique<Node>();
+        node->kind = Node::Kind::Or;
+        node->operands.push_back(std::move(first));
         while (isKeyword("OR")) {
             advance();
-            auto node = std::make_unique<Node>();
-            node->kind = Node::Kind::Or;
-            node->left = std::move(left);
-            node->right = term();
-            left = std::move(node);
+            node->operands.push_back(term());
         }
-        return left;
+        return node;
     }
 
     std::unique_ptr<Node> term()
     {
-        auto left = factor();
+        auto first = factor();
+        if (!isKeyword("AND"))
+            return first;
+        auto node = std::make_unique<Node>();
+        node->kind = Node::Kind::And;
+        node->operands.push_back(std::move(first));
         while (isKeyword("AND")) {
             advance();
-            auto node = std::make_unique<Node>();
-            node->kind = Node::Kind::And;
-            node->left = std::move(left);
-            node->right = factor();
-            left = std::move(node);
+            node->operands.push_back(factor());
         }
-        return left;
+        return node;
     }
+
+    // One more level of parentheses or NOT, for as long as it lives.
+    class Nesting
+    {
+    public:
+        explicit Nesting(Parser &parser) : m_parser(parser)
+        {
+            if (++m_parser.m_depth > kMaxNesting)
+                m_parser.fail(
+                    QStringLiteral("plus de %1 niveaux de parenthèses ou de NOT imbriqués").arg(kMaxNesting));
+        }
+        ~Nesting() { --m_parser.m_depth; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        Parser &m_parser;
+    };
 
     std::unique_ptr<Node> factor()
     {
         if (isKeyword("NOT")) {
+            const Nesting nesting(*this);
             advance();
             auto node = std::make_unique<Node>();
             node->kind = Node::Kind::Not;
-            node->left = factor();
+            node->operands.push_back(factor());
             return node;
         }
         if (m_token.kind == TokenKind::Open) {
+            const Nesting nesting(*this);
             advance();
             auto node = expression();
             if (m_token.kind != TokenKind::Close)
@@ -254,6 +283,7 @@ private:
     const QString &m_text;
     QStringList &m_columns;
     qsizetype m_pos = 0;
+    int m_depth = 0;
     Token m_token;
 };
 
@@ -284,11 +314,17 @@ bool evaluate(const FilterExpression::Node &node, const std::vector<int> &column
     using Kind = FilterExpression::Node::Kind;
     switch (node.kind) {
     case Kind::And:
-        return evaluate(*node.left, columnIndexes, cellOf) && evaluate(*node.right, columnIndexes, cellOf);
+        for (const auto &operand : node.operands)
+            if (!evaluate(*operand, columnIndexes, cellOf))
+                return false;
+        return true;
     case Kind::Or:
-        return evaluate(*node.left, columnIndexes, cellOf) || evaluate(*node.right, columnIndexes, cellOf);
+        for (const auto &operand : node.operands)
+            if (evaluate(*operand, columnIndexes, cellOf))
+                return true;
+        return false;
     case Kind::Not:
-        return !evaluate(*node.left, columnIndexes, cellOf);
+        return !evaluate(*node.operands.front(), columnIndexes, cellOf);
     case Kind::Compare:
         break;
     }

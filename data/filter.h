@@ -5,6 +5,7 @@
 //   expression := term { OR term }
 //   term       := factor { AND factor }
 //   factor     := NOT factor | '(' expression ')' | column operator value
+// Parentheses and NOT nest at most 200 levels deep; a deeper text is refused like any other.
 //   operator   := = | <> | != | < | <= | > | >= | LIKE
 //   value      := 'quoted text' ('' inside for one quote) | number (e.g. 1, -2, 3.5)
 // A quoted value is compared with the column's text (numbers in their plain decimal form; when

@@ -36,6 +36,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, FilterNotUnderstood,
                                            "CAISSE='1' Q=1", "Q=1x", "CAISSE=ABC", "N_ASSURE like", "AND='1'",
                                            "Q=1.2.3"));
 
+// Deep nestings once overflowed the stack of the parser, the evaluation or the destruction of the
+// parsed tree. Nesting now stops at 200 levels with the usual French error; long AND / OR chains,
+// which nest nothing, parse and evaluate whatever their length.
+TEST(FilterNesting, DeepNestingIsRefusedLongChainsWork)
+{
+    const QString q1 = QStringLiteral("Q=1");
+    struct Case
+    {
+        const char *name;
+        QString text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"30,000 open parentheses", QString(30000, u'('), false},
+        {"201 levels of parentheses", QString(201, u'(') + q1 + QString(201, u')'), false},
+        {"100,000 NOT", QStringLiteral("NOT ").repeated(100000) + q1, false},
+        {"201 NOT", QStringLiteral("NOT ").repeated(201) + q1, false},
+        {"200 levels of parentheses", QString(200, u'(') + q1 + QString(200, u')'), true},
+        {"200 NOT", QStringLiteral("NOT ").repeated(200) + q1, true},
+        {"100,001 comparisons joined by AND", q1 + QStringLiteral(" AND Q=1").repeated(100000), true},
+        {"100,001 comparisons joined by OR",
+         QStringLiteral("Q=2") + QStringLiteral(" OR Q=1").repeated(100000), true},
+    };
+    const auto cellWith = [](const char16_t *value) {
+        return [value](int) { return FilterCell{false, true, QStringView(value)}; };
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const FilterExpression expression(c.text);
+            ASSERT_TRUE(c.accepted) << "accepted";
+            const std::vector<int> columns(size_t(expression.columns().size()), 0);
+            // An even count of NOT keeps the answer; every chain here holds on Q=1 only.
+            EXPECT_TRUE(expression.matches(columns, cellWith(u"1")));
+            EXPECT_FALSE(expression.matches(columns, cellWith(u"3")));
+        } catch (const AppError &e) {
+            EXPECT_FALSE(c.accepted) << e.what();
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Expression de filtre non reconnue : « ")));
+            EXPECT_TRUE(e.message().endsWith(
+                QStringLiteral(" (plus de 200 niveaux de parenthèses ou de NOT imbriqués).")))
+                << e.what();
+            EXPECT_LT(e.message().size(), 250) << "a long text is shown by its beginning";
+        }
+    }
+}
+
 struct LikeCase
 {
     const char *text;
