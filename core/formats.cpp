@@ -91,6 +91,10 @@ Decimal fromDouble(double value)
     return d;
 }
 
+// The widest value a PostgreSQL numeric prints: 131072 digits before the point, 16383 after.
+constexpr qint64 kMaxIntegerDigits = 131072;
+constexpr qint64 kMaxFractionDigits = 16383;
+
 std::optional<Decimal> fromText(const QString &raw)
 {
     const QString text = raw.trimmed();
@@ -102,7 +106,7 @@ std::optional<Decimal> fromText(const QString &raw)
     }
     bool anyDigit = false;
     bool afterPoint = false;
-    int fractionDigits = 0;
+    qint64 fractionDigits = 0;
     for (; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isDigit() && c.unicode() < 128) {
@@ -118,17 +122,45 @@ std::optional<Decimal> fromText(const QString &raw)
     }
     if (!anyDigit)
         return std::nullopt;
-    int exponent = 0;
+    // The exponent is read with a ceiling far beyond any value accepted below, so that no
+    // arithmetic on it can overflow.
+    qint64 exponent = 0;
     if (i < text.size() && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
-        bool ok = false;
-        exponent = text.mid(i + 1).toInt(&ok);
-        if (!ok)
+        ++i;
+        bool negativeExponent = false;
+        if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+            negativeExponent = text.at(i) == QLatin1Char('-');
+            ++i;
+        }
+        if (i == text.size())
             return std::nullopt;
+        for (; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (!c.isDigit() || c.unicode() >= 128)
+                return std::nullopt;
+            exponent = std::min<qint64>(exponent * 10 + (c.unicode() - '0'), qint64(1) << 40);
+        }
+        if (negativeExponent)
+            exponent = -exponent;
     } else if (i != text.size()) {
         return std::nullopt;
     }
-    d.intDigits = int(d.digits.size()) - fractionDigits + exponent;
-    d.normalise();
+
+    // Leading and trailing zeros say nothing: drop them before judging the size.
+    qsizetype lead = 0;
+    while (lead < d.digits.size() && d.digits.at(lead) == QLatin1Char('0'))
+        ++lead;
+    qsizetype last = d.digits.size();
+    while (last > lead && d.digits.at(last - 1) == QLatin1Char('0'))
+        --last;
+    if (lead == last)
+        return Decimal{d.negative, {}, 0};
+    const qint64 intDigits = qint64(d.digits.size()) - fractionDigits + exponent - lead;
+    d.digits = d.digits.mid(lead, last - lead);
+    // Beyond what a numeric can print, the text is no number of the database.
+    if (intDigits > kMaxIntegerDigits || qint64(d.digits.size()) - intDigits > kMaxFractionDigits)
+        return std::nullopt;
+    d.intDigits = int(intDigits);
     return d;
 }
 
@@ -205,15 +237,26 @@ QString renderSection(const NumberSection &s, Decimal d, bool withSign, const QL
 {
     d.roundTo(s.maxDecimals);
 
+    QString digits;
+    const int intDigits = qMax(d.intDigits, 0);
+    if (s.minIntDigits > intDigits)
+        digits.fill(QLatin1Char('0'), s.minIntDigits - intDigits);
+    digits.reserve(digits.size() + intDigits);
+    for (int p = -intDigits; p < 0; ++p)
+        digits += d.digitAt(p);
+
+    // Grouped in one pass: a separator before every digit that starts a group of three.
     QString integer;
-    for (int p = -qMax(d.intDigits, 0); p < 0; ++p)
-        integer += d.digitAt(p);
-    while (integer.size() < s.minIntDigits)
-        integer.prepend(QLatin1Char('0'));
-    if (s.grouping && integer.size() > 3) {
+    if (s.grouping && digits.size() > 3) {
         const QString separator = locale.groupSeparator();
-        for (qsizetype at = integer.size() - 3; at > 0; at -= 3)
-            integer.insert(at, separator);
+        integer.reserve(digits.size() + digits.size() / 3 * separator.size());
+        for (qsizetype i = 0; i < digits.size(); ++i) {
+            if (i > 0 && (digits.size() - i) % 3 == 0)
+                integer += separator;
+            integer += digits.at(i);
+        }
+    } else {
+        integer = digits;
     }
 
     QString fraction;

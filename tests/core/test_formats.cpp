@@ -115,6 +115,27 @@ TEST(Formats, DecimalTextIsRoundedAsWritten)
             << bad;
 }
 
+// Exponents beyond what a numeric prints (131072 digits before the point, 16383 after) once made
+// the reader hang, ask for gigabytes or overflow an int: such a text is no number, like "abc".
+TEST(Formats, DecimalTextBeyondANumericIsNoNumber)
+{
+    for (const char *huge : {"1e99999999", "1e999999999", "1e2147483647", "1e9999999999999999999",
+                             "0.01e-2147483648", "1e-2147483649", "1e131072", "1e-16384", "-5e131072"})
+        EXPECT_EQ(formatDecimalText(QStringLiteral("0"), QString::fromLatin1(huge), french),
+                  QStringLiteral("0"))
+            << huge;
+    // Zero is zero whatever its exponent; the widest numeric is still read exactly.
+    EXPECT_EQ(formatDecimalText(QStringLiteral("0"), QStringLiteral("0e99999999"), french),
+              QStringLiteral("0"));
+    const QString widest = formatDecimalText(countPattern, QStringLiteral("-9.99e131071"), french);
+    EXPECT_EQ(widest.size(), 1 + 131072 + 131071 / 3);
+    EXPECT_TRUE(widest.startsWith(fr("-99 900 000"))) << widest.left(20).toStdString();
+    EXPECT_TRUE(widest.endsWith(fr("000 000"))) << widest.right(20).toStdString();
+    EXPECT_EQ(formatDecimalText(QStringLiteral("0.00000"), QStringLiteral("12345e-16383"), french),
+              QStringLiteral("0,00000"));
+    EXPECT_EQ(formatDecimalText(amountPattern, QStringLiteral("1.5E+3"), french), fr("1 500,00"));
+}
+
 TEST(Formats, SeparatorsFollowTheLocale)
 {
     const QLocale german(QLocale::German, QLocale::Germany);
