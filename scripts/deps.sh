@@ -10,6 +10,7 @@ PACKAGES=(
   libpq-dev postgresql postgresql-client
   libsodium-dev libqpdf-dev qpdf poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool locales fonts-dejavu-core
   fonts-urw-base35  # URW Gothic: the recaps' face where Century Gothic is not installed
 )

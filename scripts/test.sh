@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors, starts a throw-away PostgreSQL
-# server holding a small demo database, runs every test through CTest and stops the server.
+# server holding a small demo database, runs every test through CTest and stops the server,
+# then replays the fuzz harnesses' seed corpora under the sanitizers (scripts/fuzz.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -18,3 +19,7 @@ scripts/load-demo.sh "$pgdir" "${ORDILUX_TEST_SCALE:-0.05}"
 
 export LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+
+# Every fuzz harness once over its seed corpus, under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in a clang build of its own (no campaign: seconds once built).
+scripts/fuzz.sh replay
