@@ -118,11 +118,12 @@ Content splitContent(const QByteArray &bytes)
     const QByteArray crlf = codec.encode(QStringLiteral("\r\n"));
     const QByteArray lf = codec.encode(QStringLiteral("\n"));
     const qsizetype unit = codec.unitSize();
-    const qsizetype size = bytes.size();
+    // A last odd byte of a UTF-16 file is half a character: it is neither read nor written back,
+    // for a line added after it would be read one byte out of step.
+    const qsizetype size = bytes.size() - (bytes.size() - content.byteOrderMark.size()) % unit;
 
     qsizetype start = content.byteOrderMark.size();
     qsizetype lineStart = start;
-    // A last odd byte of a UTF-16 file belongs to the last line's text.
     for (qsizetype i = start; i + unit <= size; i += unit) {
         if (codec.unitAt(bytes, i) != u'\n')
             continue;
@@ -134,7 +135,7 @@ Content splitContent(const QByteArray &bytes)
         lineStart = i + unit;
     }
     if (lineStart < size)
-        content.lines.push_back({bytes.mid(lineStart), {}});
+        content.lines.push_back({bytes.mid(lineStart, size - lineStart), {}});
     if (content.lineEnd.isEmpty())
         content.lineEnd = crlf;
     return content;

@@ -288,6 +288,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "PARAMETRES", "PASSWORD", "YWJj",
                   utf16(QStringLiteral("[VAELO_OFFICINE]\r\nSERVER=SRV\r\n[PARAMETRES]\r\nPASSWORD=YWJj\r\n"),
                         QStringConverter::Utf16BE)},
+        // Half a character at the end of a broken UTF-16 file would put every later line out of step.
+        WriteCase{"utf16_odd_last_byte", utf16(QStringLiteral("[DASHBOARD]\r\nFIRST=1")) + 'A',
+                  "VAELO_OFFICINE", "PORT", "5433",
+                  utf16(QStringLiteral("[DASHBOARD]\r\nFIRST=1\r\n[VAELO_OFFICINE]\r\nPORT=5433\r\n"))},
         WriteCase{"utf8_mark_kept", "\xEF\xBB\xBF[DASHBOARD]\r\nFIRST=1\r\n", "DASHBOARD", "FIRST", "0",
                   "\xEF\xBB\xBF[DASHBOARD]\r\nFIRST=0\r\n"}),
     [](const ::testing::TestParamInfo<WriteCase> &info) { return std::string(info.param.name); });

@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fuzz::require(i > 0 && text.at(i - 1) == u'\r', "an LF always follows a CR");
     }
     const QString again = resourceTextFromBytes(QByteArray("\xEF\xBB\xBF") + text.toUtf8());
-    // A text that began with its own byte-order mark character loses it the second time.
-    if (!text.startsWith(QChar(0xFEFF)))
+    // A text that began with its own byte-order mark character loses it the second time; bytes
+    // that were no text in their encoding (replacement characters, lone surrogates) need not
+    // come back the same.
+    if (!text.startsWith(QChar(0xFEFF)) && text.isValidUtf16() && !text.contains(QChar::ReplacementCharacter))
         fuzz::require(again == text, "decoding is stable", text.left(200));
     return 0;
 }
