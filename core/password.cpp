@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 #include <QStringDecoder>
+#include <QStringList>
 
 #include <mutex>
+#include <optional>
 #include <sodium.h>
 
 namespace ordilux::password {
@@ -62,6 +64,33 @@ bool matchesLegacy(const QString &stored, const QString &typed)
     return text == typed;
 }
 
+// The costs a stored hash names, "$argon2id$v=19$m=65536,t=2,p=1$salt$hash". The verification
+// runs with them, so a hand-made hash asking for gigabytes or many passes would freeze every
+// login: a hash asking for more than storing a password writes matches nothing.
+bool costsWithinWhatStoreWrites(const QString &stored)
+{
+    const QStringList fields = stored.split(u'$');
+    // "", "argon2id", "v=19", "m=...,t=...,p=...", salt, hash
+    if (fields.size() != 6 || (fields.at(1) != u"argon2id" && fields.at(1) != u"argon2i"))
+        return false;
+    const QStringList costs = fields.at(3).split(u',');
+    if (costs.size() != 3)
+        return false;
+    const auto cost = [&](int index, QLatin1String name) -> std::optional<qulonglong> {
+        const QString &item = costs.at(index);
+        if (!item.startsWith(name) || item.size() > name.size() + 12)
+            return std::nullopt;
+        bool ok = false;
+        const qulonglong value = QStringView(item).mid(name.size()).toULongLong(&ok, 10);
+        return ok ? std::optional(value) : std::nullopt;
+    };
+    const auto memoryKiB = cost(0, QLatin1String("m="));
+    const auto passes = cost(1, QLatin1String("t="));
+    const auto lanes = cost(2, QLatin1String("p="));
+    return memoryKiB && passes && lanes && *memoryKiB <= crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024 &&
+           *passes <= crypto_pwhash_OPSLIMIT_INTERACTIVE && *lanes == 1;
+}
+
 } // namespace
 
 bool check(const QString &typed)
@@ -71,6 +100,8 @@ bool check(const QString &typed)
         return typed.isEmpty();
     if (!isHash(stored))
         return matchesLegacy(stored, typed);
+    if (!costsWithinWhatStoreWrites(stored))
+        return false;
     try {
         initSodium();
     } catch (const AppError &) {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 namespace password = ordilux::password;
 namespace settings = ordilux::settings;
@@ -136,6 +137,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnreadablePassword,
                                            "YWJ jYWJ",        // blank inside
                                            "$argon2id$v=19$", // a broken hash
                                            "$argon2"));
+
+// The settings file names the costs its hash is checked with. A hand-made hash asking for more
+// memory or passes than storing a password writes would freeze every login: it matches nothing,
+// even when it is the true hash of the password typed.
+TEST_F(Password, HashAskingMoreThanStoreWritesMatchesNothing)
+{
+    ASSERT_GE(sodium_init(), 0);
+    const auto hashWith = [](unsigned long long passes, size_t memory) {
+        char hash[crypto_pwhash_STRBYTES];
+        EXPECT_EQ(crypto_pwhash_str(hash, "pharma", 6, passes, memory), 0);
+        return QString::fromLatin1(hash);
+    };
+    const QString written = hashWith(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    struct Case
+    {
+        const char *name;
+        QString stored;
+    };
+    const Case refused[] = {
+        {"one pass more",
+         hashWith(crypto_pwhash_OPSLIMIT_INTERACTIVE + 1, crypto_pwhash_MEMLIMIT_INTERACTIVE)},
+        {"1 KiB more",
+         hashWith(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE + 1024)},
+        // What was found in the wild: 512 MiB and ten passes, seconds and hundreds of MB per try.
+        {"512 MiB, t=10",
+         QString(written).replace(QStringLiteral("m=65536,t=2,"), QStringLiteral("m=524288,t=10,"))},
+        {"two lanes", QString(written).replace(QStringLiteral(",p=1$"), QStringLiteral(",p=2$"))},
+    };
+    ASSERT_TRUE(written.contains(QStringLiteral("$m=65536,t=2,p=1$"))) << written.toStdString();
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.stored, written);
+        settings::writeString(kSection, kKey, c.stored);
+        EXPECT_FALSE(password::check(QStringLiteral("pharma")));
+    }
+    settings::writeString(kSection, kKey, written);
+    EXPECT_TRUE(password::check(QStringLiteral("pharma"))) << "the costs storing writes are accepted";
+}
 
 TEST_F(Password, StoreReportsUnwritableFile)
 {
