@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <libpq-fe.h>
+#include <vector>
 
 namespace ordilux {
 
@@ -17,6 +18,51 @@ QString trimmedMessage(const char *message)
     while (!text.isEmpty() && text.back().isSpace())
         text.chop(1);
     return text;
+}
+
+const char *const kConnectTimeoutSeconds = "15";
+
+const QString kSection = QStringLiteral("VAELO_OFFICINE");
+
+// [VAELO_OFFICINE] SSLMODE as libpq spells it; empty when the key is missing or empty, so that
+// libpq's own default (prefer) applies.
+QByteArray sslModeSetting()
+{
+    static const char *const known[] = {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"};
+    const QString value = settings::readString(kSection, QStringLiteral("SSLMODE"), QString()).trimmed();
+    if (value.isEmpty())
+        return {};
+    for (const char *mode : known) {
+        if (value.compare(QLatin1String(mode), Qt::CaseInsensitive) == 0)
+            return mode;
+    }
+    throw DatabaseError(
+        QStringLiteral("La valeur « %1 » de SSLMODE (section [VAELO_OFFICINE] du fichier "
+                       "config.ini) est inconnue.\nValeurs possibles : disable, allow, prefer, "
+                       "require, verify-ca, verify-full.")
+            .arg(value));
+}
+
+// libpq skips a password file that others can read (it only warns on the error output) and then
+// reports that no password was supplied: say what is wrong and how to mend it.
+QString ignoredPassFileText(const QString &passFile)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(passFile);
+    return {};
+#else
+    const QFileInfo info(passFile);
+    if (passFile.isEmpty() || !info.isFile())
+        return {};
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (!(info.permissions() & others))
+        return {};
+    return QStringLiteral("Le fichier de mots de passe « %1 » est accessible à d'autres utilisateurs : "
+                          "PostgreSQL l'ignore.\nPour le rendre privé, exécutez :\n    chmod 600 '%1'")
+        .arg(info.absoluteFilePath());
+#endif
 }
 
 } // namespace
@@ -77,25 +123,40 @@ void Connection::open()
 
     const QByteArray host = m_server.toUtf8(), port = m_port.toUtf8(), dbname = m_database.toUtf8(),
                      user = m_user.toUtf8(), pass = passFile.toUtf8();
-    const char *keys[] = {"host", "port", "dbname", "user", "client_encoding", nullptr, nullptr};
-    const char *values[] = {host.constData(), port.constData(), dbname.constData(), user.constData(), "UTF8",
-                            nullptr,          nullptr};
-    if (!passFile.isEmpty()) {
-        keys[5] = "passfile";
-        values[5] = pass.constData();
-    }
+    const QByteArray sslMode = sslModeSetting();
+    const QByteArray sslRootCert =
+        settings::readString(kSection, QStringLiteral("SSLROOTCERT"), QString()).trimmed().toUtf8();
+    // A server that accepts the connection and never answers must not hold the program for ever;
+    // statements themselves keep no time-out.
+    std::vector<const char *> keys = {"host", "port", "dbname", "user", "client_encoding", "connect_timeout"};
+    std::vector<const char *> values = {host.constData(), port.constData(), dbname.constData(),
+                                        user.constData(), "UTF8",           kConnectTimeoutSeconds};
+    const auto add = [&](const char *key, const QByteArray &value) {
+        if (!value.isEmpty()) {
+            keys.push_back(key);
+            values.push_back(value.constData());
+        }
+    };
+    add("passfile", pass);
+    add("sslmode", sslMode);
+    add("sslrootcert", sslRootCert);
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
 
     std::unique_ptr<pg_conn, Deleter> conn;
     {
         WaitCursor wait;
         // expand_dbname = 0: the database name is a name, never read as a connection string.
-        conn.reset(PQconnectdbParams(keys, values, 0));
+        conn.reset(PQconnectdbParams(keys.data(), values.data(), 0));
     }
     if (!conn)
         throw DatabaseError(
             QStringLiteral("Mémoire insuffisante pour ouvrir la connexion à la base de données."));
-    if (PQstatus(conn.get()) != CONNECTION_OK)
-        throw DatabaseError(trimmedMessage(PQerrorMessage(conn.get())));
+    if (PQstatus(conn.get()) != CONNECTION_OK) {
+        const QString message = trimmedMessage(PQerrorMessage(conn.get()));
+        const QString passFileProblem = ignoredPassFileText(passFile);
+        throw DatabaseError(passFileProblem.isEmpty() ? message : passFileProblem + u'\n' + message);
+    }
     // Dates come back as yyyy-mm-dd whatever the server's own date style is.
     std::unique_ptr<PGresult, void (*)(PGresult *)> set(PQexec(conn.get(), "SET DateStyle TO ISO"), PQclear);
     if (PQresultStatus(set.get()) != PGRES_COMMAND_OK)

@@ -1,7 +1,9 @@
 #pragma once
 // A PostgreSQL connection with the parameters it holds (FDConnection1, FDConnection2).
 // Opened with PQconnectdbParams; the role's password comes from the pgpass.conf file of the
-// settings folder when there is one, otherwise from libpq's own defaults.
+// settings folder when there is one, otherwise from libpq's own defaults. Every attempt gives up
+// after 15 s without an answer, and follows [VAELO_OFFICINE] SSLMODE and SSLROOTCERT of the
+// settings file when they are set (libpq's sslmode and sslrootcert).
 #include <QString>
 #include <functional>
 #include <memory>

@@ -19,6 +19,10 @@ public:
         else if (kind == MessageKind::Error)
             icon = QMessageBox::Critical;
         QMessageBox box(icon, title, text, QMessageBox::Ok);
+        // Texts come from the server and from files too: shown exactly as given, never as markup
+        // with links that could be opened.
+        box.setTextFormat(Qt::PlainText);
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse);
         box.exec();
     }
 
