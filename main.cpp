@@ -33,10 +33,8 @@ int main(int argc, char **argv)
 
     // One copy per user: a second one brings the first to the front and ends.
     SingleInstance instance;
-    if (!instance.becomePrimary()) {
-        instance.activatePrimary(QApplication::arguments());
+    if (instance.handedOverToFirstCopy(QApplication::arguments()))
         return 0;
-    }
 
     // The creation runs the first refresh behind the opaque splash screen.
     MainWindow mainWindow;

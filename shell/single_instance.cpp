@@ -1,21 +1,58 @@
 #include "shell/single_instance.h"
 
+#include "core/settings.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace ordilux {
 
 namespace {
 
-QString lockPath(const QString &key)
+// Whether nobody but this user can put a file into the folder.
+bool isPrivateFolder(const QString &path)
 {
-    return QDir::temp().filePath(key + QStringLiteral(".lock"));
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return false;
+#ifdef Q_OS_UNIX
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    return status.st_uid == ::geteuid() && !(status.st_mode & (S_IWGRP | S_IWOTH));
+#else
+    return true;
+#endif
+}
+
+// The lock and the socket live in a folder of the user's own, never in the shared temporary
+// folder, where another user could plant a file of the same name first. The session's runtime
+// folder when it is there and private, otherwise the settings folder.
+QString privateFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty() && isPrivateFolder(runtime))
+        return runtime;
+    const QString data = settings::folderPath();
+    if (!QFileInfo(data).isDir()) {
+        QDir().mkpath(data);
+        QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return isPrivateFolder(data) ? data : QString();
 }
 
 constexpr int reachTimeoutMs = 5000;
@@ -23,7 +60,7 @@ constexpr int reachTimeoutMs = 5000;
 } // namespace
 
 SingleInstance::SingleInstance(QString key, QObject *parent)
-    : QObject(parent), m_key(std::move(key)), m_lock(lockPath(m_key))
+    : QObject(parent), m_key(std::move(key)), m_folder(privateFolder()), m_lock(lockFilePath())
 {
     // A lock left by a copy that died is taken over; a live copy's lock never goes stale.
     m_lock.setStaleLockTime(0);
@@ -39,20 +76,39 @@ QString SingleInstance::defaultKey()
     return QStringLiteral("Ordilux-") + QString::fromLatin1(digest);
 }
 
+QString SingleInstance::lockFilePath() const
+{
+    return m_folder.isEmpty() ? QString() : QDir(m_folder).filePath(m_key + QStringLiteral(".lock"));
+}
+
+QString SingleInstance::serverName() const
+{
+#ifdef Q_OS_WIN
+    return m_key; // a named pipe: no folder to plant it in, and per user through the key
+#else
+    return m_folder.isEmpty() ? QString() : QDir(m_folder).filePath(m_key + QStringLiteral(".socket"));
+#endif
+}
+
 bool SingleInstance::becomePrimary()
 {
+    if (m_folder.isEmpty()) {
+        // No private folder at all: better one copy too many than a program that never starts.
+        qWarning("Ordilux: no private folder for the single-instance lock");
+        return true;
+    }
     if (!m_lock.tryLock(0)) {
         if (m_lock.error() == QLockFile::LockFailedError)
             return false; // another copy holds it
         // No lock can be written at all (temporary folder not writable): better one copy too many
         // than a program that never starts.
-        qWarning("Ordilux: the single-instance lock %s cannot be written", qPrintable(lockPath(m_key)));
+        qWarning("Ordilux: the single-instance lock %s cannot be written", qPrintable(lockFilePath()));
     }
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // The lock is ours, so a socket of that name can only be left over from a copy that died.
-    QLocalServer::removeServer(m_key);
-    if (!m_server->listen(m_key))
+    QLocalServer::removeServer(serverName());
+    if (!m_server->listen(serverName()))
         qWarning("Ordilux: %s", qPrintable(m_server->errorString()));
     connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
     return true;
@@ -65,7 +121,7 @@ bool SingleInstance::activatePrimary(const QStringList &arguments)
     // The first copy may have taken the lock an instant before it listens.
     while (waited.elapsed() < reachTimeoutMs) {
         QLocalSocket socket;
-        socket.connectToServer(m_key);
+        socket.connectToServer(serverName());
         if (socket.waitForConnected(500)) {
             QByteArray message;
             QDataStream out(&message, QIODevice::WriteOnly);
@@ -79,6 +135,18 @@ bool SingleInstance::activatePrimary(const QStringList &arguments)
         }
         QThread::msleep(50);
     }
+    return false;
+}
+
+bool SingleInstance::handedOverToFirstCopy(const QStringList &arguments)
+{
+    if (becomePrimary())
+        return false;
+    if (activatePrimary(arguments))
+        return true;
+    // The lock is held but nobody answers on the socket: start rather than end without a word.
+    qWarning("Ordilux: another copy holds %s but cannot be reached; starting anyway",
+             qPrintable(lockFilePath()));
     return false;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// One copy of Ordilux per user: the first copy holds a lock file and listens on a local socket;
-// a later copy finds the lock taken, asks the first copy to come to the front and ends.
+// One copy of Ordilux per user: the first copy holds a lock file and listens on a local socket,
+// both in a folder only the user can write to (the session's runtime folder, else the settings
+// folder); a later copy finds the lock taken, asks the first copy to come to the front and ends.
+// When the first copy cannot be reached, the later one starts all the same.
 #include <QLockFile>
 #include <QObject>
 #include <QPointer>
@@ -28,6 +30,15 @@ public:
     // (and ignores the arguments). False when the first copy could not be reached.
     bool activatePrimary(const QStringList &arguments);
 
+    // Both steps for the start sequence: true when this copy should end because an earlier one
+    // holds the lock and was asked to come to the front.
+    bool handedOverToFirstCopy(const QStringList &arguments);
+
+    // Where the lock lives (the empty text when there is no private folder), and the local
+    // socket's full name.
+    QString lockFilePath() const;
+    QString serverName() const;
+
     // The window brought to the front when a later copy starts (not owned).
     void setWindowToRaise(QWidget *window);
 
@@ -39,6 +50,7 @@ private:
     void raiseWindow();
 
     QString m_key;
+    QString m_folder;
     QLockFile m_lock;
     std::unique_ptr<QLocalServer> m_server;
     QPointer<QWidget> m_window;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLocalServer>
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUuid>
+#include <unistd.h>
 
 namespace ordilux::test {
 namespace {
@@ -474,11 +476,12 @@ TEST(SingleInstance, LeftoversOfACopyThatDiedDoNotBlockTheNextOne)
     ended.start(QStringLiteral("true"));
     ASSERT_TRUE(ended.waitForFinished());
     const qint64 deadPid = ended.processId() ? ended.processId() : 999999;
-    QFile lock(QDir::temp().filePath(key + QStringLiteral(".lock")));
+    const SingleInstance where(key);
+    QFile lock(where.lockFilePath());
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
     lock.write(QByteArray::number(deadPid) + "\nordilux\n" + QSysInfo::machineHostName().toUtf8() + "\n");
     lock.close();
-    QFile socketLeftover(QDir::temp().filePath(key));
+    QFile socketLeftover(where.serverName());
     ASSERT_TRUE(socketLeftover.open(QIODevice::WriteOnly));
     socketLeftover.close();
 
@@ -492,12 +495,58 @@ TEST(SingleInstance, LeftoversOfACopyThatDiedDoNotBlockTheNextOne)
 
 TEST(SingleInstance, StartsWhenNoLockCanBeWritten)
 {
+    // The user's runtime folder vanishes between the choice of the folder and the lock.
     QTemporaryDir dir;
-    const QByteArray savedTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", dir.filePath(QStringLiteral("missing")).toLocal8Bit());
-    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTmp); });
+    const QString runtime = dir.filePath(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", savedRuntime); });
     SingleInstance only(uniqueKey());
+    ASSERT_TRUE(only.lockFilePath().startsWith(runtime + u'/'));
+    ASSERT_TRUE(QDir(runtime).removeRecursively());
     EXPECT_TRUE(only.becomePrimary()) << "the program must still start";
+}
+
+// Another local user can write into the shared temporary folder, not into this user's own
+// folders: files planted there under the names once used change nothing, and a lock that a live
+// process holds without answering lets the program start rather than end without a word.
+TEST(SingleInstance, PlantedFilesNeitherBlockNorSilenceTheStart)
+{
+    const QString key = uniqueKey();
+    const QByteArray liveLock = QByteArray::number(QCoreApplication::applicationPid()) + "\n\n" +
+                                QSysInfo::machineHostName().toUtf8() + "\n";
+    const QString shared = QDir::temp().filePath(key);
+    const auto cleanShared = qScopeGuard([&] {
+        QFile::remove(shared + QStringLiteral(".lock"));
+        QFile::remove(shared);
+    });
+    for (const QString &path : {shared + QStringLiteral(".lock"), shared}) {
+        QFile planted(path);
+        ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+        planted.write(liveLock);
+    }
+
+    {
+        SingleInstance first(key);
+        const QFileInfo folder(QFileInfo(first.lockFilePath()).path());
+        EXPECT_NE(folder.canonicalFilePath(), QFileInfo(QDir::tempPath()).canonicalFilePath());
+        EXPECT_EQ(folder.ownerId(), ::geteuid());
+        EXPECT_FALSE(folder.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther));
+        EXPECT_TRUE(first.becomePrimary()) << "a file in the shared folder must not stop the start";
+    }
+
+    // A lock held by a live process that does not listen: the later copy gives up reaching it
+    // and starts.
+    const QString heldKey = uniqueKey();
+    SingleInstance later(heldKey);
+    QFile held(later.lockFilePath());
+    ASSERT_TRUE(held.open(QIODevice::WriteOnly));
+    held.write(liveLock);
+    held.close();
+    const auto cleanHeld = qScopeGuard([&] { QFile::remove(later.lockFilePath()); });
+    EXPECT_FALSE(later.handedOverToFirstCopy({})) << "nobody to hand over to: start";
 }
 
 TEST(SingleInstance, KeyDiffersBetweenUsers)
@@ -524,6 +573,9 @@ TEST(SingleInstanceProgram, SecondCopyEndsAndTheFirstStays)
     const QString settingsDir = settingsHome + QStringLiteral("/Ordilux");
     ASSERT_TRUE(QDir().mkpath(settingsDir));
     ASSERT_TRUE(QDir().mkpath(user.filePath(QStringLiteral("tmp"))));
+    ASSERT_TRUE(QDir().mkpath(user.filePath(QStringLiteral("run"))));
+    QFile::setPermissions(user.filePath(QStringLiteral("run")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     writeSettingsForTestServer();
     for (const char *file : {"/config.ini", "/pgpass.conf"})
         ASSERT_TRUE(QFile::copy(settingsFolder() + QLatin1String(file), settingsDir + QLatin1String(file)));
@@ -533,6 +585,7 @@ TEST(SingleInstanceProgram, SecondCopyEndsAndTheFirstStays)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), user.path());
     environment.insert(QStringLiteral("TMPDIR"), user.filePath(QStringLiteral("tmp")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), user.filePath(QStringLiteral("run")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), settingsHome);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.remove(QStringLiteral("PGOPTIONS"));
@@ -548,8 +601,8 @@ TEST(SingleInstanceProgram, SecondCopyEndsAndTheFirstStays)
             first.kill();
         first.waitForFinished();
     });
-    // The first copy holds its lock once it reaches its main window.
-    QDir tmp(user.filePath(QStringLiteral("tmp")));
+    // The first copy holds its lock, in the user's runtime folder, once it reaches its main window.
+    QDir tmp(user.filePath(QStringLiteral("run")));
     for (int i = 0; i < 600 && tmp.entryList({QStringLiteral("Ordilux-*.lock")}, QDir::Files).isEmpty();
          ++i) {
         ASSERT_EQ(first.state(), QProcess::Running)
