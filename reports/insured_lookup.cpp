@@ -218,6 +218,10 @@ InsuredLookup::InsuredLookup(Query &beneficiaries, Query &history, QWidget *host
     m_menu->addSeparator()->setObjectName(QStringLiteral("N1"));
     QAction *off = m_menu->addAction(QStringLiteral("Désactiver le filtre"));
     off->setObjectName(QStringLiteral("D1"));
+    m_menu->addSeparator();
+    m_menu->addAction(m_resultGrid->exportAction());
+    m_resultGrid->setExportName(QStringLiteral("Assurés.csv"));
+    m_historyGrid->setExportName(QStringLiteral("Historique.csv"));
     m_resultGrid->setContextMenuPolicy(Qt::CustomContextMenu);
 
     connect(m_searchBox, &SearchBox::invokeSearch, this, guardedSlot([this] { search(); }));

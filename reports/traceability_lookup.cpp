@@ -193,6 +193,9 @@ TraceabilityLookup::TraceabilityLookup(Query &dispensings, QWidget *host)
     QAction *off = m_menu->addAction(QStringLiteral("Désactiver le filtre"));
     off->setObjectName(QStringLiteral("D1"));
     connect(off, &QAction::triggered, this, guardedSlot([this] { removeFilter(); }));
+    m_menu->addSeparator();
+    m_menu->addAction(m_grid->exportAction());
+    m_grid->setExportName(QStringLiteral("Traçabilité.csv"));
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
 
     connect(m_searchBox, &SearchBox::invokeSearch, this, guardedSlot([this] { search(); }));

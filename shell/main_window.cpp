@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
@@ -170,6 +171,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(central);
     buildMenu();
     buildStatusBar();
+    buildShortcuts();
 
     // Creation: locked, page 0 in front; the settings file hidden; then the figures.
     m_pages->setCurrentIndex(static_cast<int>(MainPage::Monthly));
@@ -617,6 +619,53 @@ void MainWindow::returnFromDistribution()
     if (auto *subPages = allFunds->findChild<QTabWidget *>(QStringLiteral("NxPageControl63")))
         subPages->setCurrentIndex(m_distributionOrigin);
     m_pages->setCurrentIndex(static_cast<int>(MainPage::AllFunds));
+}
+
+// ---- Keyboard shortcuts ----
+
+void MainWindow::buildShortcuts()
+{
+    // None acts while the login panel covers the pages.
+    const auto shortcut = [this](const QKeySequence &keys, const char *name, std::function<void()> act) {
+        auto *entry = new QShortcut(keys, this);
+        entry->setObjectName(QLatin1String(name));
+        entry->setContext(Qt::WindowShortcut);
+        connect(entry, &QShortcut::activated, this, guardedSlot([this, act = std::move(act)] {
+                    if (!m_loginPanel->isCovering())
+                        act();
+                }));
+        return entry;
+    };
+    shortcut(QKeySequence(Qt::Key_F5), "refreshShortcut", [this] {
+        if (m_refreshButton->isEnabled())
+            refresh();
+    });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), "lockShortcut", [this] { lock(); });
+    m_printShortcut = shortcut(QKeySequence(Qt::CTRL | Qt::Key_P), "printShortcut", [this] { m_recapPage->print(); });
+    m_pdfShortcut = shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), "pdfShortcut",
+                             [this] { m_recapPage->exportPdf(); });
+    m_escapeShortcut = shortcut(QKeySequence(Qt::Key_Escape), "escapeShortcut", [this] {
+        if (m_pages->currentIndex() == static_cast<int>(MainPage::Preview))
+            Q_EMIT m_recapPage->closeRequested();
+        else if (m_distribution && m_distribution->isVisible())
+            m_distribution->closeWindow();
+    });
+
+    // The menu shows the lock's keys; the shortcut above does the work, so that it stays quiet
+    // while the pages are covered.
+    m_lockAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    m_lockAction->setShortcutContext(Qt::WidgetShortcut);
+
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) { enableShortcutsOfPage(page); });
+    enableShortcutsOfPage(m_pages->currentIndex());
+}
+
+void MainWindow::enableShortcutsOfPage(int page)
+{
+    const bool preview = page == static_cast<int>(MainPage::Preview);
+    m_printShortcut->setEnabled(preview);
+    m_pdfShortcut->setEnabled(preview);
+    m_escapeShortcut->setEnabled(preview || page == static_cast<int>(MainPage::Distribution));
 }
 
 } // namespace ordilux

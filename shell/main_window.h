@@ -9,6 +9,7 @@
 #include <array>
 
 class QAction;
+class QShortcut;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -93,6 +94,8 @@ private:
     void buildTopBar(QWidget *parent);
     void buildMenu();
     void buildStatusBar();
+    void buildShortcuts();
+    void enableShortcutsOfPage(int page);
     void buildPages(QWidget *parent);
     void applyFirstShowHeights();
     void closeSequence();
@@ -124,6 +127,10 @@ private:
     InsuredLookup *m_insuredLookup = nullptr;           // page 6, in NxPanel189
     TraceabilityLookup *m_traceabilityLookup = nullptr; // page 7, in NxPanel190
     RecapPage *m_recapPage = nullptr;
+    // Keyboard shortcuts that only make sense on one page (print, PDF, Escape).
+    QShortcut *m_printShortcut = nullptr;
+    QShortcut *m_pdfShortcut = nullptr;
+    QShortcut *m_escapeShortcut = nullptr;
 
     QPointer<DistributionWindow> m_distribution;
     int m_distributionOrigin = 0;

@@ -95,11 +95,14 @@ QByteArray fromTableView(const QTableView &view, int valueRole)
     if (!model)
         return document({}, {});
     const QHeaderView *header = view.horizontalHeader();
-    QList<int> columns; // in the order shown
+    QList<int> columns; // in the order shown; a blank filler column without title is left out
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
-        if (!view.isColumnHidden(logical) && header->sectionSize(logical) > 0)
-            columns << logical;
+        if (view.isColumnHidden(logical) || header->sectionSize(logical) == 0)
+            continue;
+        if (model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString().trimmed().isEmpty())
+            continue;
+        columns << logical;
     }
     QStringList titles;
     for (int column : columns)

@@ -19,8 +19,8 @@ QString field(const QVariant &value);
 QByteArray document(const QStringList &titles, const QList<QVariantList> &rows);
 
 // The rows of a table view as it shows them (after its sorting and filtering), its visible
-// columns with their titles. A cell's value is read in `valueRole` when the model gives one
-// there (typed numbers and dates), otherwise as displayed.
+// columns with their titles (a column without title, such as a blank filler, is left out). A cell's value is
+// read in `valueRole` when the model gives one there (typed numbers and dates), otherwise as displayed.
 QByteArray fromTableView(const QTableView &view, int valueRole = Qt::DisplayRole);
 
 // Writes the file atomically: a failure leaves any earlier file as it was, and no partial file.

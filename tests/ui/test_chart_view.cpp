@@ -1,9 +1,11 @@
 // The chart toolkit on the offscreen platform: mark texts in the dashboard's number patterns,
 // the growth-rate second line, colours, paging of the overview charts, sideways dragging and
 // point clicks.
+#include "ui/charts/chart_comforts.h"
 #include "ui/charts/chart_view.h"
 #include "ui/charts/mark_texts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -330,6 +332,40 @@ TEST_F(ChartViewTest, AClickOnABarNamesItsSeriesAndIndex)
     mouse(chart.viewport(), QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton);
     ASSERT_EQ(clicks.size(), 1);
     EXPECT_EQ(clicks.first(), (std::pair{2, 1}));
+}
+
+TEST_F(ChartViewTest, HoverShowsTheExactValueAndTheMenuExportsEveryPoint)
+{
+    ChartView chart(ChartSpec{.objectName = QStringLiteral("Chart25"),
+                              .kind = ChartKind::VerticalBars,
+                              .seriesNames = {QStringLiteral("Series1"), QStringLiteral("Series2")},
+                              .markPattern = QStringLiteral("#,##0.00###"),
+                              .legend = true});
+    chart.setSeriesTitle(0, QStringLiteral("2025"));
+    chart.setSeriesTitle(1, QStringLiteral("2026"));
+    chart.appendPoint(0, 1234.5, QStringLiteral("TRIM 1"));
+    chart.appendPoint(0, 0.125, QStringLiteral("TRIM 2"));
+    chart.appendPoint(1, 1500000, QStringLiteral("TRIM 1"));
+    chart.resize(600, 400);
+    chart.show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(pointTooltip(chart, 0, 0), QString::fromUtf8("2025\nTRIM 1 : 1\u202F234,50"));
+    EXPECT_EQ(pointTooltip(chart, 0, 1), QStringLiteral("2025\nTRIM 2 : 0,125"));
+    EXPECT_EQ(pointTooltip(chart, 1, 0), QString::fromUtf8("2026\nTRIM 1 : 1\u202F500\u202F000,00"));
+    // The mouse over a bar, level with its top, finds that bar; far off to the side, none.
+    for (const auto &[series, index] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}}) {
+        const QPointF anchor = chart.anchorOf(series, index);
+        EXPECT_EQ(pointAt(chart, anchor + QPointF(0, 5)), (std::pair{series, index}));
+    }
+
+    const QStringList lines = QString::fromUtf8(chartCsv(chart).mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, QStringList({"Série;Libellé;Valeur", "2025;TRIM 1;1234,5", "2025;TRIM 2;0,125", "2026;TRIM 1;1500000"}));
+    QStringList menu;
+    for (const QAction *action : chart.actions())
+        menu << action->text();
+    EXPECT_EQ(menu, QStringList({"Copier l'image", "Exporter les données (CSV)…"}));
+    EXPECT_EQ(chart.contextMenuPolicy(), Qt::ActionsContextMenu);
 }
 
 } // namespace

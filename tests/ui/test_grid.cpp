@@ -4,8 +4,13 @@
 #include "core/clock.h"
 #include "ui/grid/cell_rules.h"
 #include "ui/grid/data_grid.h"
+#include "ui/prompter.h"
+#include "tests/support/recording_prompter.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -328,6 +333,53 @@ TEST(GridWidths, FixedWidthsStayAndFittedColumnsGrowToTheirLongestText)
     const int needed = QFontMetrics(grid.font()).horizontalAdvance(QStringLiteral("123456789"));
     EXPECT_GT(grid.columnWidth(CountColumn), needed);
     EXPECT_EQ(grid.columnWidth(AmountColumn), 80);
+}
+
+} // namespace
+} // namespace ordilux::grid
+
+namespace ordilux::grid {
+namespace {
+
+// The rows of a CSV export, split on ";" (the values of this grid hold no quotes).
+QList<QStringList> csvRows(const QByteArray &bytes)
+{
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    QList<QStringList> rows;
+    for (const QString &line : QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        rows << line.split(QLatin1Char(';'));
+    return rows;
+}
+
+TEST_F(GridTest, CsvExportHoldsTheRowsAsShownAfterSortAndFilter)
+{
+    grid->sortByGridColumn(CountColumn, Qt::DescendingOrder);
+    grid->setRowFilter([this](int sourceRow) { return source.rows[size_t(sourceRow)][0].toString() != "Zoé"; });
+    EXPECT_EQ(csvRows(grid->shownRowsAsCsv()),
+              QList<QStringList>({{"#", "NOM", "NB", "MONTANT", "DATE"},
+                                  {"1", "étienne", "12", "1234,5", "16/03/2026"},
+                                  {"2", "Bachir", "-4", "-2,5", "15/03/2026"},
+                                  {"3", "ahmed", "", "99,999", ""}}));
+}
+
+TEST_F(GridTest, CsvExportToAnUnwritableFileShowsTheErrorAndLeavesNoFile)
+{
+    test::RecordingPrompter prompter;
+    setPrompter(&prompter);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("missing/lignes.csv"));
+    prompter.saveAnswer = [&](const QString &, const QString &proposed) {
+        EXPECT_EQ(proposed, QStringLiteral("lignes.csv"));
+        return target;
+    };
+    grid->setExportName(QStringLiteral("lignes.csv"));
+    ASSERT_TRUE(grid->actions().contains(grid->exportAction()));
+    EXPECT_EQ(grid->exportAction()->text(), QStringLiteral("Exporter (CSV)…"));
+    grid->exportAction()->trigger();
+    setPrompter(nullptr);
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages.first().text.startsWith(QStringLiteral("Impossible d'enregistrer le fichier ")));
+    EXPECT_FALSE(QFile::exists(target));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/charts/chart_view.h"
 
+#include "ui/charts/chart_comforts.h"
 #include "ui/charts/mark_texts.h"
 
 #include <QBarCategoryAxis>
@@ -76,6 +77,7 @@ ChartView::ChartView(ChartSpec spec, QWidget *parent) : QChartView(parent), m_sp
     setRubberBand(QChartView::NoRubberBand);
     buildSeries();
     rebuild();
+    addChartComforts(this);
 }
 
 ChartView::~ChartView() = default;

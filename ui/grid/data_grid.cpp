@@ -1,5 +1,8 @@
 #include "ui/grid/data_grid.h"
 
+#include "ui/csv_export.h"
+#include "ui/slot_guard.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -8,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QAction>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -231,6 +235,12 @@ DataGrid::DataGrid(GridColumns columns, GridLook look, const GridSource &source,
     m_proxy = new GridProxy(m_model, this);
     setModel(m_proxy);
     const GridColumns &table = m_model->columns();
+
+    m_exportAction = new QAction(QStringLiteral("Exporter (CSV)…"), this);
+    m_exportAction->setObjectName(QStringLiteral("exportCsv"));
+    connect(m_exportAction, &QAction::triggered, this, guardedSlot([this] { exportShownRows(); }));
+    addAction(m_exportAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 
     if (!m_look.fontFamily.isEmpty() || m_look.fontPointSize > 0) {
         QFont f = font();
@@ -566,6 +576,44 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     // Only the current row has an open panel.
     if (m_detailRow.isValid() && (!current.isValid() || current.row() != m_detailRow.row()))
         closeRowDetail();
+}
+
+QByteArray DataGrid::shownRowsAsCsv() const
+{
+    // The visible columns in the order shown; the blank filler column has no title and stays out.
+    const QHeaderView *header = horizontalHeader();
+    QList<int> columns;
+    QStringList titles;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        const QString title = m_proxy->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (isColumnHidden(logical) || title.trimmed().isEmpty())
+            continue;
+        columns << logical;
+        titles << title;
+    }
+    QList<QVariantList> rows;
+    rows.reserve(m_proxy->rowCount());
+    for (int row = 0; row < m_proxy->rowCount(); ++row) {
+        QVariantList values;
+        for (int column : columns) {
+            const QModelIndex index = m_proxy->index(row, column);
+            if (CellRule(index.data(RuleRole).toInt()) == CellRule::RowNumber) {
+                values << row + 1; // numbered as shown
+                continue;
+            }
+            const QVariant value = index.data(ValueRole);
+            values << (value.isValid() ? value : index.data(Qt::DisplayRole));
+        }
+        rows << values;
+    }
+    return csv::document(titles, rows);
+}
+
+void DataGrid::exportShownRows()
+{
+    const QString name = m_exportName.isEmpty() ? objectName() + QStringLiteral(".csv") : m_exportName;
+    csv::saveWithDialog(this, name, shownRowsAsCsv());
 }
 
 } // namespace ordilux::grid

@@ -9,6 +9,7 @@
 #include <QPersistentModelIndex>
 #include <QTableView>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 
@@ -63,6 +64,14 @@ public:
     // `text` without regard to case; makes it current. False when no row holds it.
     bool findNext(const QString &text);
     FindBar *findBar() const { return m_findBar; }
+
+    // "Exporter (CSV)…": the rows as shown (after sorting and filtering), the visible columns with
+    // their titles, saved where the user says. In the grid's own context menu unless its owner
+    // puts it in a menu of its own.
+    QAction *exportAction() const { return m_exportAction; }
+    void setExportName(const QString &proposedFileName) { m_exportName = proposedFileName; }
+    QByteArray shownRowsAsCsv() const;
+    void exportShownRows();
     void openFindBar();
 
     // The detail panel: `panel` (owned by the grid from now on) opens `height` pixels high
@@ -98,6 +107,8 @@ private:
     GridModel *m_model;
     GridProxy *m_proxy;
     FindBar *m_findBar = nullptr;
+    QAction *m_exportAction = nullptr;
+    QString m_exportName;
     QWidget *m_detailPanel = nullptr;
     int m_detailHeight = 0;
     QPersistentModelIndex m_detailRow; // proxy index of the row whose panel is open
