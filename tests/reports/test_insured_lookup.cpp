@@ -127,11 +127,13 @@ TEST_F(InsuredLookupTest, WindowFillsItsHostWithTheGivenTexts)
     EXPECT_EQ(window->historyGrid()->objectName(), "DBGridEh4");
     EXPECT_EQ(window->menu()->objectName(), "PopupMenu1");
     const QList<QAction *> entries = window->menu()->actions();
-    ASSERT_EQ(entries.size(), 3);
+    ASSERT_EQ(entries.size(), 5);
     EXPECT_EQ(entries[0]->objectName(), "F1");
     EXPECT_EQ(entries[0]->text(), QStringLiteral("Filitre N°ASS"));
     EXPECT_TRUE(entries[1]->isSeparator());
     EXPECT_EQ(entries[2]->text(), QStringLiteral("Désactiver le filtre"));
+    EXPECT_TRUE(entries[3]->isSeparator());
+    EXPECT_EQ(entries[4]->text(), QStringLiteral("Exporter (CSV)…"));
     EXPECT_FALSE(beneficiaries.isOpen());
     EXPECT_EQ(grid()->shownRowCount(), 0);
 
@@ -298,7 +300,7 @@ TEST_F(InsuredLookupTest, InsuredFilterKeepsTheHolderAndDependantsOfTheLoadedRow
     EXPECT_EQ(numbers, (QStringList{"1", "2", "3", "4"}));
     EXPECT_EQ(window->rowCountLabel()->text(), "4 lignes");
 
-    window->menu()->actions()[2]->trigger(); // "Désactiver le filtre"
+    window->menu()->findChild<QAction *>(QStringLiteral("D1"))->trigger(); // "Désactiver le filtre"
     EXPECT_EQ(grid()->shownRowCount(), 5);
 
     // A new search ends the filtered state.

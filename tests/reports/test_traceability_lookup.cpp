@@ -140,9 +140,9 @@ TEST_F(TraceabilityLookupTest, WindowFillsItsHostWithTheGivenTexts)
         captions << entry->text();
         names << entry->objectName();
     }
-    EXPECT_EQ(captions, (QStringList{"Filtre Assuré :", "Filtre Médicament :", "Filtre DCi",
-                                     "Filtre Caisse :", "", "Désactiver le filtre"}));
-    EXPECT_EQ(names, (QStringList{"F1", "F2", "F3", "f4", "N1", "D1"}));
+    EXPECT_EQ(captions, (QStringList{"Filtre Assuré :", "Filtre Médicament :", "Filtre DCi", "Filtre Caisse :",
+                                     "", "Désactiver le filtre", "", "Exporter (CSV)…"}));
+    EXPECT_EQ(names, (QStringList{"F1", "F2", "F3", "f4", "N1", "D1", "", "exportCsv"}));
     QStringList titles;
     for (int c = 0; c < grid()->proxy()->columnCount(); ++c)
         if (!grid()->isColumnHidden(c))
@@ -282,7 +282,7 @@ TEST_F(TraceabilityLookupTest, FourFiltersOnTheLoadedRows)
         EXPECT_EQ(numbers, expectedNumbers) << int(c.filter);
         EXPECT_EQ(grid()->currentIndex().row(), 0);
     }
-    window->menu()->actions().last()->trigger(); // "Désactiver le filtre"
+    window->menu()->findChild<QAction *>(QStringLiteral("D1"))->trigger(); // "Désactiver le filtre"
     EXPECT_EQ(lines(), paracetamol);
 
     // A fund filter from a CASNOS row, then a new search ends it.
