@@ -53,15 +53,15 @@ RecapPage::RecapPage(QWidget *parent) : QWidget(parent)
     QPalette palette = strip->palette();
     palette.setColor(QPalette::Window, Qt::white);
     strip->setPalette(palette);
-    sButton10 = stripButton(strip, "sButton10", QStringLiteral("Imprimer"));
-    sButton9 = stripButton(strip, "sButton9", QStringLiteral("PDF"));
-    sButton11 = stripButton(strip, "sButton11", QStringLiteral("Fermer"));
+    m_printButton = stripButton(strip, "sButton10", QStringLiteral("Imprimer"));
+    m_pdfButton = stripButton(strip, "sButton9", QStringLiteral("PDF"));
+    m_closeButton = stripButton(strip, "sButton11", QStringLiteral("Fermer"));
     auto *stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(2, 1, 2, 1);
     stripLayout->setSpacing(2);
-    stripLayout->addWidget(sButton10);
-    stripLayout->addWidget(sButton9);
-    stripLayout->addWidget(sButton11);
+    stripLayout->addWidget(m_printButton);
+    stripLayout->addWidget(m_pdfButton);
+    stripLayout->addWidget(m_closeButton);
     stripLayout->addStretch(1);
 
     m_preview = new report::ReportPreview(this);
@@ -72,9 +72,9 @@ RecapPage::RecapPage(QWidget *parent) : QWidget(parent)
     layout->addWidget(strip);
     layout->addWidget(m_preview, 1);
 
-    connect(sButton10, &QPushButton::clicked, this, guardedSlot([this] { print(); }));
-    connect(sButton9, &QPushButton::clicked, this, guardedSlot([this] { exportPdf(); }));
-    connect(sButton11, &QPushButton::clicked, this, [this] { Q_EMIT closeRequested(); });
+    connect(m_printButton, &QPushButton::clicked, this, guardedSlot([this] { print(); }));
+    connect(m_pdfButton, &QPushButton::clicked, this, guardedSlot([this] { exportPdf(); }));
+    connect(m_closeButton, &QPushButton::clicked, this, [this] { Q_EMIT closeRequested(); });
 }
 
 RecapPage::~RecapPage() = default;

@@ -43,9 +43,9 @@ Q_SIGNALS:
     void closeRequested(); // "Fermer"
 
 private:
-    QPushButton *sButton10 = nullptr; // Imprimer
-    QPushButton *sButton9 = nullptr;  // PDF
-    QPushButton *sButton11 = nullptr; // Fermer
+    QPushButton *m_printButton = nullptr; // Imprimer
+    QPushButton *m_pdfButton = nullptr;   // PDF
+    QPushButton *m_closeButton = nullptr; // Fermer
     report::ReportPreview *m_preview = nullptr;
     std::optional<Recap> m_recap;
 };
