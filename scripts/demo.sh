@@ -39,7 +39,7 @@ else
   shot=$demo/ordilux-demo.png
   echo "Pas d'écran : Ordilux tourne sous Xvfb, capture dans $shot"
   xvfb-run -a -s "-screen 0 1600x900x24" "$root/scripts/screenshot-run.sh" "$build" "$shot"
-  echo "Captures d'écran enregistrées : $shot et ${shot%.png}-tableau-de-bord.png"
+  echo "Captures d'écran enregistrées : $shot, ${shot%.png}-tableau-de-bord.png, ${shot%.png}-assures.png et ${shot%.png}-tracabilite.png"
   # A recap opened from the busiest tile: the preview page pictured and its PDF beside it.
   if QT_QPA_PLATFORM=offscreen "$build/tools/ordilux_recap_demo" "$demo" >/dev/null 2>&1; then
     echo "Récapitulatif d'une tuile : $demo/ordilux-demo-recap.png et son PDF dans $demo"

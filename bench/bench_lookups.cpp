@@ -1,0 +1,284 @@
+// The two look-ups against a large demo database: from Enter to the rows shown in the grid,
+// next to psql running the same expanded statement; then sorting and filtering a large result
+// in the grid. See bench/README.md ("Look-ups").
+//
+// Each program iteration runs the window's own search (the statement on the open working
+// connection, the grid filled and painted); each psql iteration starts psql, which connects once
+// and runs the statement with the search text written in as a literal.
+#include "bench/bench_env.h"
+#include "data/connection.h"
+#include "data/query.h"
+#include "data/query_grid_source.h"
+#include "reports/insured_lookup.h"
+#include "reports/lookup_search.h"
+#include "reports/traceability_lookup.h"
+#include "ui/grid/data_grid.h"
+#include "ui/search_box.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ordilux;
+
+namespace {
+
+struct Setup
+{
+    QString host;
+    QString port;
+    QString password;
+    QTemporaryDir dir;
+    QString passFile;
+};
+Setup *setup = nullptr;
+
+void configure(Connection &connection)
+{
+    connection.setServer(setup->host);
+    connection.setPort(setup->port);
+    connection.setPassFile(setup->passFile);
+}
+
+// The psql program itself: /usr/bin/psql is Debian's Perl wrapper, whose start would count.
+QString psqlProgram()
+{
+    for (const char *version : {"17", "16", "15", "14", "13"}) {
+        const QString candidate = QStringLiteral("/usr/lib/postgresql/%1/bin/psql").arg(QLatin1String(version));
+        if (QFile::exists(candidate))
+            return candidate;
+    }
+    return QStringLiteral("psql");
+}
+
+QString runPsql(const QString &file)
+{
+    static const QString program = psqlProgram();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPASSFILE"), setup->passFile);
+    environment.remove(QStringLiteral("PGOPTIONS"));
+    QProcess psql;
+    psql.setProcessEnvironment(environment);
+    psql.start(program, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                         QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), setup->host, QStringLiteral("-p"),
+                         setup->port, QStringLiteral("-U"), QStringLiteral("pharm"), QStringLiteral("-d"),
+                         QStringLiteral("VAELO_OFFICINE"), QStringLiteral("-f"), file, QStringLiteral("-o"),
+                         QStringLiteral("/dev/null")});
+    if (!psql.waitForFinished(-1) || psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0)
+        return QStringLiteral("psql a échoué : ") + QString::fromLocal8Bit(psql.readAllStandardError());
+    return QString();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+QString literal(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// The statement psql runs: the expanded text with the parameter written in.
+QString psqlFile(const QString &name, QString expanded, const QString &parameter)
+{
+    expanded.replace(QLatin1String("$1"), literal(parameter));
+    const QString path = setup->dir.filePath(name + QStringLiteral(".sql"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::exit(3);
+    file.write((expanded.trimmed() + QStringLiteral(";\n")).toUtf8());
+    return path;
+}
+
+enum class Lookup
+{
+    Insured,
+    PartWords,
+    WholeWords
+};
+
+// A session setting tried for speed only; empty: the server's defaults.
+void applySetting(Connection &connection, const char *setting)
+{
+    if (!*setting)
+        return;
+    Query set(connection);
+    set.setText(QString::fromLatin1(setting));
+    set.open();
+}
+
+// Enter in the search box to the rows painted, and psql with the same statement, in alternating
+// order; counters are the medians and their ratio.
+void paired(benchmark::State &state, Lookup kind, const QString &typed, const char *setting)
+{
+    Connection connection(QStringLiteral("FDConnection1"));
+    configure(connection);
+    applySetting(connection, setting);
+    Query list(connection), history(connection);
+    QWidget host;
+    host.resize(1400, 800);
+    std::unique_ptr<InsuredLookup> insured;
+    std::unique_ptr<TraceabilityLookup> traceability;
+    SearchBox *box = nullptr;
+    grid::DataGrid *grid = nullptr;
+    QString file;
+    if (kind == Lookup::Insured) {
+        list.loadTemplate(QStringLiteral("fdquery2"));
+        history.loadTemplate(QStringLiteral("fdquery4"));
+        insured = std::make_unique<InsuredLookup>(list, history, &host);
+        box = insured->searchBox();
+        grid = insured->resultGrid();
+        list.setParam(QStringLiteral("A"), lookup::insuredPattern(typed).value());
+        file = psqlFile(QStringLiteral("insured"), list.expandedText(), *lookup::insuredPattern(typed));
+    } else {
+        list.loadTemplate(QStringLiteral("fdquery3"));
+        traceability = std::make_unique<TraceabilityLookup>(list, &host);
+        traceability->wholeWords()->setChecked(kind == Lookup::WholeWords);
+        box = traceability->searchBox();
+        grid = traceability->grid();
+        const lookup::MedicineSearch search = lookup::medicineSearch(typed, kind == Lookup::WholeWords).value();
+        list.setMacro(QStringLiteral("SEARCH"), search.match);
+        file = psqlFile(QStringLiteral("medicine"), list.expandedText(), search.pattern);
+    }
+    host.show();
+    box->setText(typed);
+
+    std::vector<double> programMs, psqlMs;
+    QElapsedTimer timer;
+    bool programFirst = true;
+    for (auto _ : state) {
+        for (int side = 0; side < 2; ++side) {
+            const bool program = (side == 0) == programFirst;
+            timer.start();
+            if (program) {
+                if (insured)
+                    insured->search();
+                else
+                    traceability->search();
+                grid->viewport()->repaint();
+                programMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+            } else {
+                const QString error = runPsql(file);
+                if (!error.isEmpty()) {
+                    state.SkipWithError(error.toStdString().c_str());
+                    return;
+                }
+                psqlMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+        }
+        programFirst = !programFirst;
+    }
+    const double p = median(programMs), q = median(psqlMs);
+    state.counters["lignes"] = grid->shownRowCount();
+    state.counters["programme_ms"] = p;
+    state.counters["psql_ms"] = q;
+    state.counters["rapport"] = q > 0 ? p / q : 0;
+}
+
+// A large result already fetched: sorting by a date, by a text and by a number, a filter on and
+// off, all in the grid.
+void BM_LargeResultInTheGrid(benchmark::State &state)
+{
+    Connection connection(QStringLiteral("FDConnection1"));
+    configure(connection);
+    Query list(connection);
+    list.loadTemplate(QStringLiteral("fdquery3"));
+    QWidget host;
+    host.resize(1400, 800);
+    TraceabilityLookup window(list, &host);
+    host.show();
+    window.searchBox()->setText(QStringLiteral("PARA"));
+    window.search();
+    grid::DataGrid *grid = window.grid();
+    const int rows = grid->shownRowCount();
+    std::map<std::string, std::vector<double>> ms;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        const auto measure = [&](const char *name, const std::function<void()> &work) {
+            timer.start();
+            work();
+            grid->viewport()->repaint();
+            ms[name].push_back(double(timer.nsecsElapsed()) / 1e6);
+        };
+        measure("tri_date_ms", [&] { grid->sortByGridColumn(2, Qt::DescendingOrder); });
+        measure("tri_facture_ms", [&] { grid->sortByGridColumn(1, Qt::AscendingOrder); });
+        grid->selectShownRow(rows / 2);
+        measure("filtre_caisse_ms", [&] { window.applyFilter(TraceabilityLookup::Filter::Fund); });
+        measure("sans_filtre_ms", [&] { window.removeFilter(); });
+        measure("defilement_ms", [&] { grid->selectShownRow(rows - 1); });
+    }
+    state.counters["lignes"] = rows;
+    for (const auto &[name, values] : ms)
+        state.counters[name] = median(values);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    Setup shared;
+    setup = &shared;
+    shared.host = bench::requiredEnv("ORDILUX_TEST_PGHOST");
+    shared.port = bench::requiredEnv("ORDILUX_TEST_PGPORT");
+    shared.password = bench::requiredEnv("ORDILUX_TEST_PHARM_PASSWORD");
+    shared.passFile = shared.dir.filePath(QStringLiteral("pgpass.conf"));
+    {
+        QFile pass(shared.passFile);
+        if (!pass.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 3;
+        pass.write(QStringLiteral("*:*:VAELO_OFFICINE:pharm:%1\n").arg(shared.password).toUtf8());
+        pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    struct Case
+    {
+        const char *name;
+        Lookup kind;
+        const char *typed;
+        const char *setting;
+    };
+    static const Case cases[] = {
+        {"Assure_nom_4_lettres", Lookup::Insured, "HADJ", ""},
+        {"Assure_numero_3_chiffres", Lookup::Insured, "160", ""},
+        {"Medicament_4_lettres_parties", Lookup::PartWords, "PARA", ""},
+        {"Medicament_4_lettres_mots_entiers", Lookup::WholeWords, "PARA", ""},
+        {"Assure_nom_4_lettres_sans_jit", Lookup::Insured, "HADJ", "SET jit = off"},
+        {"Assure_numero_3_chiffres_sans_jit", Lookup::Insured, "160", "SET jit = off"},
+        {"Medicament_4_lettres_parties_sans_jit", Lookup::PartWords, "PARA", "SET jit = off"},
+        {"Medicament_4_lettres_mots_entiers_sans_jit", Lookup::WholeWords, "PARA", "SET jit = off"},
+        {"Assure_nom_4_lettres_work_mem", Lookup::Insured, "HADJ", "SET work_mem = '64MB'"},
+        {"Medicament_4_lettres_parties_work_mem", Lookup::PartWords, "PARA", "SET work_mem = '64MB'"},
+    };
+    for (const Case &c : cases)
+        benchmark::RegisterBenchmark(c.name, [&c](benchmark::State &state) {
+            paired(state, c.kind, QString::fromLatin1(c.typed), c.setting);
+        })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    benchmark::RegisterBenchmark("Grille_resultat_volumineux", BM_LargeResultInTheGrid)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(5);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
