@@ -258,17 +258,13 @@ int main(int argc, char **argv)
         const char *typed;
         const char *setting;
     };
+    // The program sets its own session settings (jit off for these statements); the setting
+    // column adds one on top, to try it. psql always runs with the server's defaults.
     static const Case cases[] = {
         {"Assure_nom_4_lettres", Lookup::Insured, "HADJ", ""},
-        {"Assure_numero_3_chiffres", Lookup::Insured, "160", ""},
+        {"Assure_numero_3_chiffres", Lookup::Insured, "671", ""},
         {"Medicament_4_lettres_parties", Lookup::PartWords, "PARA", ""},
         {"Medicament_4_lettres_mots_entiers", Lookup::WholeWords, "PARA", ""},
-        {"Assure_nom_4_lettres_sans_jit", Lookup::Insured, "HADJ", "SET jit = off"},
-        {"Assure_numero_3_chiffres_sans_jit", Lookup::Insured, "160", "SET jit = off"},
-        {"Medicament_4_lettres_parties_sans_jit", Lookup::PartWords, "PARA", "SET jit = off"},
-        {"Medicament_4_lettres_mots_entiers_sans_jit", Lookup::WholeWords, "PARA", "SET jit = off"},
-        {"Assure_nom_4_lettres_work_mem", Lookup::Insured, "HADJ", "SET work_mem = '64MB'"},
-        {"Medicament_4_lettres_parties_work_mem", Lookup::PartWords, "PARA", "SET work_mem = '64MB'"},
     };
     for (const Case &c : cases)
         benchmark::RegisterBenchmark(c.name, [&c](benchmark::State &state) {

@@ -2,6 +2,7 @@
 
 #include "data/query.h"
 #include "data/query_grid_source.h"
+#include "data/session_setting.h"
 #include "reports/lookup_frame.h"
 #include "reports/lookup_search.h"
 #include "ui/grid/data_grid.h"
@@ -255,7 +256,11 @@ void InsuredLookup::search()
     updateRowCount();
 
     m_beneficiaries.setParam(QStringLiteral("A"), *pattern);
-    m_beneficiaries.open(); // an error leaves the list closed and reaches the general error box
+    {
+        // These statements read whole tables: compiling them just in time costs more than it saves.
+        const SessionSetting noJit(m_beneficiaries.connection(), "jit", "off");
+        m_beneficiaries.open(); // an error leaves the list closed and reaches the general error box
+    }
     m_resultGrid->reload();
     updateRowCount();
     if (m_resultGrid->shownRowCount() > 0) {
@@ -310,7 +315,10 @@ void InsuredLookup::showHistory(int sourceRow)
     m_historyGrid->reload();
     m_history.setParam(QStringLiteral("AD"),
                        m_resultGrid->gridModel()->value(sourceRow, QStringLiteral("n_assure")).toString());
-    m_history.open();
+    {
+        const SessionSetting noJit(m_history.connection(), "jit", "off");
+        m_history.open();
+    }
     m_historyGrid->reload();
 }
 

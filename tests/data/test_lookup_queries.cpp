@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "data/connection.h"
 #include "data/query.h"
+#include "data/session_setting.h"
 #include "tests/support/testdb.h"
 
 #include <QFile>
@@ -119,6 +120,30 @@ TEST_F(BeneficiaryListTest, DemoBeneficiariesWithOneInvoiceOnTheirLatestDayAreUn
     const QStringList mended = rows(true, QStringLiteral("%%%"), kept);
     EXPECT_EQ(mended, rows(false, QStringLiteral("%%%"), kept));
     EXPECT_GE(mended.size(), single.size());
+}
+
+TEST_F(BeneficiaryListTest, SessionSettingHoldsForItsScopeOnly)
+{
+    const auto current = [&](const QString &name) {
+        Query show(connection);
+        show.setText(QStringLiteral("SHOW ") + name);
+        show.open();
+        return show.fieldText(name);
+    };
+    const QString before = current(QStringLiteral("jit"));
+    {
+        const SessionSetting noJit(connection, "jit", "off");
+        EXPECT_EQ(current(QStringLiteral("jit")), "off");
+        // A setting the server does not know is left alone, without an error.
+        const SessionSetting unknown(connection, "no_such_setting", "1");
+        EXPECT_EQ(current(QStringLiteral("jit")), "off");
+    }
+    EXPECT_EQ(current(QStringLiteral("jit")), before);
+    // A connection that cannot be opened fails as the statement would.
+    Connection unreachable{QStringLiteral("FDConnection1")};
+    unreachable.setServer(test::TestServer::get().host);
+    unreachable.setPort(QStringLiteral("1"));
+    EXPECT_THROW(SessionSetting(unreachable, "jit", "off"), DatabaseError);
 }
 
 } // namespace

@@ -183,8 +183,10 @@ TEST_F(GridTest, RowNumbersFollowTheRowsAsShown)
     grid->setRowFilter([](int sourceRow) { return sourceRow != 1; }); // drops Zoé
     EXPECT_EQ(shownColumn(NumberColumn), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(shown(0, NameColumn), "étienne");
+    grid->selectShownRow(1); // Bachir
     grid->setRowFilter(nullptr);
     EXPECT_EQ(grid->shownRowCount(), 4);
+    EXPECT_EQ(shown(grid->currentIndex().row(), NameColumn), "Bachir"); // stays current
 }
 
 TEST_F(GridTest, CellTextsFollowTheColumnFormatAndTheRegionalSettings)

@@ -346,12 +346,19 @@ void DataGrid::fitColumns()
 
 void DataGrid::setRowFilter(RowFilter filter)
 {
+    const int current = currentSourceRow();
     if (filter)
         m_proxy->setRowFilter(std::move(filter));
     else
         m_proxy->clearRowFilter();
     if (m_detailPanel && !m_detailRow.isValid() && m_sizedRow >= 0)
         closeRowDetail();
+    // The current row stays current when the filter keeps it.
+    if (current >= 0) {
+        const QModelIndex shown = m_proxy->mapFromSource(m_model->index(current, 0));
+        if (shown.isValid())
+            selectShownRow(shown.row());
+    }
 }
 
 int DataGrid::shownRowCount() const

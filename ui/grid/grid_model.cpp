@@ -3,7 +3,6 @@
 #include "core/formats.h"
 #include "ui/grid/cell_rules.h"
 
-#include <QCollator>
 #include <QFont>
 #include <QLocale>
 
@@ -28,6 +27,25 @@ QString cellText(const QVariant &value, CellFormat format)
     }
 }
 
+QString textSortKey(const QString &text)
+{
+    bool plain = true;
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) {
+            plain = false;
+            break;
+        }
+    if (plain)
+        return text.toUpper();
+    QString key;
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    key.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            key += c;
+    return key.toUpper();
+}
+
 GridModel::GridModel(GridColumns columns, const GridSource &source, QObject *parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns)), m_source(source)
 {
@@ -44,6 +62,12 @@ void GridModel::reload()
     m_keyNull.clear();
     m_numberKeys.clear();
     m_textKeys.clear();
+    endResetModel();
+}
+
+void GridModel::refresh()
+{
+    beginResetModel();
     endResetModel();
 }
 
@@ -144,13 +168,11 @@ void GridModel::buildKeys(int column) const
         }
         return;
     }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    m_textKeys.reserve(size_t(m_rows));
+    m_textKeys.resize(size_t(m_rows));
     for (int r = 0; r < m_rows; ++r) {
         const QVariant v = m_source.value(r, field);
         m_keyNull[size_t(r)] = !v.isValid();
-        m_textKeys.push_back(collator.sortKey(v.toString()));
+        m_textKeys[size_t(r)] = textSortKey(v.toString());
     }
 }
 
@@ -166,7 +188,7 @@ bool GridModel::lessThan(int column, int leftRow, int rightRow) const
         return m_keyNull[l] && !m_keyNull[r];
     if (m_keyKind == KeyKind::Number)
         return m_numberKeys[l] < m_numberKeys[r];
-    return m_textKeys[l].compare(m_textKeys[r]) < 0;
+    return m_textKeys[l] < m_textKeys[r];
 }
 
 GridProxy::GridProxy(GridModel *model, QObject *parent) : QSortFilterProxyModel(parent), m_model(model)
@@ -175,10 +197,12 @@ GridProxy::GridProxy(GridModel *model, QObject *parent) : QSortFilterProxyModel(
     setDynamicSortFilter(true);
 }
 
+// A filter change rebuilds the mapping at once: removing or inserting the rows range by range
+// costs the views time in proportion to rows times ranges, minutes on a large sorted list.
 void GridProxy::setRowFilter(RowFilter filter)
 {
     m_filter = std::move(filter);
-    invalidateFilter();
+    m_model->refresh();
 }
 
 void GridProxy::clearRowFilter()
@@ -186,7 +210,7 @@ void GridProxy::clearRowFilter()
     if (!m_filter)
         return;
     m_filter = nullptr;
-    invalidateFilter();
+    m_model->refresh();
 }
 
 QVariant GridProxy::data(const QModelIndex &index, int role) const

@@ -4,7 +4,6 @@
 #include "ui/grid/grid_column.h"
 
 #include <QAbstractTableModel>
-#include <QCollatorSortKey>
 #include <QDate>
 #include <QSortFilterProxyModel>
 #include <QVariant>
@@ -44,6 +43,8 @@ public:
     const GridColumns &columns() const { return m_columns; }
     // The source's rows changed (opened, closed, run again): fields are looked up again.
     void reload();
+    // The same rows, to be looked at afresh by every view and proxy (a new local filter).
+    void refresh();
     // The source field of a column; -1 for a column without field or a field the rows lack.
     int fieldOf(int column) const;
     // The typed value of a source row by field name; null when absent.
@@ -56,7 +57,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // Local sort order of two source rows by a column: NULL first, numbers and dates by value,
-    // texts in the user's collation without regard to case. Keys of the last sorted column are
+    // texts by textSortKey(). Keys of the last sorted column are
     // kept until the rows change, so a sort reads each cell once.
     bool lessThan(int column, int leftRow, int rightRow) const;
 
@@ -77,8 +78,12 @@ private:
     mutable KeyKind m_keyKind = KeyKind::Number;
     mutable std::vector<bool> m_keyNull;
     mutable std::vector<double> m_numberKeys;
-    mutable std::vector<QCollatorSortKey> m_textKeys;
+    mutable std::vector<QString> m_textKeys;
 };
+
+// How texts sort: without regard to case or accents ("étienne" beside "ETIENNE", before "Zoé"),
+// then by character code. Cheap enough to build for a hundred thousand rows at once.
+QString textSortKey(const QString &text);
 
 // The text a cell shows for a value, by format: amounts "#,#0.00", dates in the short date
 // format, other numbers in their plain decimal form; the user's regional settings.
