@@ -2,7 +2,6 @@
 
 #include "data/query.h"
 #include "data/query_grid_source.h"
-#include "data/session_setting.h"
 #include "reports/lookup_frame.h"
 #include "reports/lookup_search.h"
 #include "ui/grid/data_grid.h"
@@ -256,17 +255,10 @@ void InsuredLookup::search()
     updateRowCount();
 
     m_beneficiaries.setParam(QStringLiteral("A"), *pattern);
-    {
-        // These statements read whole tables: compiling them just in time costs more than it saves.
-        const SessionSetting noJit(m_beneficiaries.connection(), "jit", "off");
-        m_beneficiaries.open(); // an error leaves the list closed and reaches the general error box
-    }
-    m_resultGrid->reload();
+    lookup::openLookupQuery(
+        m_beneficiaries); // an error leaves the list closed and reaches the general error box
+    lookup::showFoundRows(*m_resultGrid);
     updateRowCount();
-    if (m_resultGrid->shownRowCount() > 0) {
-        m_resultGrid->selectShownRow(0);
-        m_resultGrid->setFocus();
-    }
 }
 
 void InsuredLookup::searchTextChanged(const QString &text)
@@ -315,10 +307,7 @@ void InsuredLookup::showHistory(int sourceRow)
     m_historyGrid->reload();
     m_history.setParam(QStringLiteral("AD"),
                        m_resultGrid->gridModel()->value(sourceRow, QStringLiteral("n_assure")).toString());
-    {
-        const SessionSetting noJit(m_history.connection(), "jit", "off");
-        m_history.open();
-    }
+    lookup::openLookupQuery(m_history);
     m_historyGrid->reload();
 }
 

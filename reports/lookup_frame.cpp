@@ -1,7 +1,10 @@
 #include "reports/lookup_frame.h"
 
 #include "core/formats.h"
+#include "data/query.h"
+#include "data/session_setting.h"
 #include "ui/frame_widgets.h"
+#include "ui/grid/data_grid.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,6 +80,21 @@ QString rowCountText(int rows, bool open)
         return {};
     return formats::countText(rows, QLocale()) +
            (rows > 1 ? QStringLiteral(" lignes") : QStringLiteral(" ligne"));
+}
+
+void openLookupQuery(Query &query)
+{
+    const SessionSetting noJit(query.connection(), "jit", "off");
+    query.open();
+}
+
+void showFoundRows(grid::DataGrid &grid)
+{
+    grid.reload();
+    if (grid.shownRowCount() > 0) {
+        grid.selectShownRow(0);
+        grid.setFocus();
+    }
 }
 
 } // namespace ordilux::lookup

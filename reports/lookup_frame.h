@@ -8,6 +8,13 @@ class QHBoxLayout;
 class QLabel;
 class QWidget;
 
+namespace ordilux {
+class Query;
+namespace grid {
+class DataGrid;
+}
+} // namespace ordilux
+
 namespace ordilux::lookup {
 
 // Makes `window` a borderless child filling `host` (host may be null in tests).
@@ -22,5 +29,13 @@ QWidget *searchStrip(const QColor &ground, QWidget *parent, QHBoxLayout **row);
 // "N lignes" (0 and 1 take the singular), N with the user's thousands separator; empty text for
 // a closed list.
 QString rowCountText(int rows, bool open);
+
+// Opens a look-up statement with just-in-time compilation off for it alone: these statements read
+// whole tables, where compiling costs more than it saves. An error leaves the query closed and
+// propagates.
+void openLookupQuery(Query &query);
+// Reads the query's rows again into the grid and, when there is one, makes the first row current
+// and gives the grid the focus.
+void showFoundRows(grid::DataGrid &grid);
 
 } // namespace ordilux::lookup

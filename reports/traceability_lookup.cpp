@@ -2,7 +2,6 @@
 
 #include "data/query.h"
 #include "data/query_grid_source.h"
-#include "data/session_setting.h"
 #include "reports/lookup_frame.h"
 #include "reports/lookup_search.h"
 #include "ui/frame_widgets.h"
@@ -227,17 +226,10 @@ void TraceabilityLookup::search()
 
     m_dispensings.setMacro(QStringLiteral("SEARCH"), match->match);
     m_dispensings.setParam(QStringLiteral("A"), match->pattern);
-    {
-        // These statements read whole tables: compiling them just in time costs more than it saves.
-        const SessionSetting noJit(m_dispensings.connection(), "jit", "off");
-        m_dispensings.open(); // an error leaves the list closed and reaches the general error box
-    }
-    m_grid->reload();
+    lookup::openLookupQuery(
+        m_dispensings); // an error leaves the list closed and reaches the general error box
+    lookup::showFoundRows(*m_grid);
     updateRowCount();
-    if (m_grid->shownRowCount() > 0) {
-        m_grid->selectShownRow(0);
-        m_grid->setFocus();
-    }
 }
 
 void TraceabilityLookup::searchTextChanged(const QString &text)
