@@ -541,20 +541,39 @@ void FundPage::setYearToDateCaption(const QString &caption)
     m_yearToDate->setText(caption);
 }
 
+std::vector<QueryStep> FundPage::periodStatements(Period period) const
+{
+    const PeriodKind &kind = kindOf(period);
+    const bool allFunds = m_spec.fundDigit == 0;
+    const char digit = m_spec.fundDigit;
+    const auto where = [allFunds, digit](const char *allFundsText, const char *fundText) {
+        return allFunds ? QString(QLatin1String(allFundsText)) : QLatin1String(fundText) + quoted(digit);
+    };
+    std::vector<QueryStep> steps;
+    for (int series = 0; series < 3; ++series)
+        steps.push_back([name = kind.totalsTemplate, where = where(kind.allFundsTotals[series], kind.fundTotals[series])](
+                            Query &query) {
+            query.loadTemplate(QLatin1String(name));
+            query.setMacro(QStringLiteral("Where"), where);
+        });
+    for (int series = 0; series < 3; ++series)
+        steps.push_back([name = kind.boxesTemplate, where = where(kind.allFundsBoxes[series], kind.fundBoxes[series])](
+                            Query &query) {
+            query.loadTemplate(QLatin1String(name));
+            query.setMacro(QStringLiteral("Where"), where);
+        });
+    return steps;
+}
+
 void FundPage::refreshPeriod(Period period)
 {
     const PeriodKind &kind = kindOf(period);
     const PeriodCharts &charts = m_periods.at(std::size_t(period));
     Query query(requireConnection(m_connection));
-    const bool allFunds = m_spec.fundDigit == 0;
-    const auto where = [&](const char *allFundsText, const char *fundText) {
-        return allFunds ? QLatin1String(allFundsText) : QLatin1String(fundText) + quoted(m_spec.fundDigit);
-    };
     const QString column = QLatin1String(kind.column);
     const int thisYear = clock::today().year();
+    const std::vector<QueryStep> statements = periodStatements(period);
 
-    query.loadTemplate(QLatin1String(kind.totalsTemplate));
-    query.setFiltered(false);
     const int index = charts.selector->currentIndex();
     const bool everyPeriod = index < 0 || index >= int(kind.items.size()) - 1;
     if (!everyPeriod)
@@ -562,7 +581,7 @@ void FundPage::refreshPeriod(Period period)
     query.setFiltered(!everyPeriod);
 
     for (int series = 0; series < 3; ++series) {
-        query.setMacro(QStringLiteral("Where"), where(kind.allFundsTotals[series], kind.fundTotals[series]));
+        statements[size_t(series)](query);
         query.open();
         std::vector<PeriodRow> rows;
         for (query.first(); !query.eof(); query.next())
@@ -584,9 +603,8 @@ void FundPage::refreshPeriod(Period period)
             chart->setSeriesTitle(series, QString::number(thisYear - 2 + series));
     }
 
-    query.loadTemplate(QLatin1String(kind.boxesTemplate));
     for (int series = 0; series < 3; ++series) {
-        query.setMacro(QStringLiteral("Where"), where(kind.allFundsBoxes[series], kind.fundBoxes[series]));
+        statements[size_t(3 + series)](query);
         query.open();
         std::vector<PeriodRow> rows;
         for (query.first(); !query.eof(); query.next())
@@ -600,28 +618,49 @@ void FundPage::refreshPeriod(Period period)
     }
 }
 
-void FundPage::refreshAnnual()
+std::vector<QueryStep> FundPage::annualStatements() const
 {
     const AnnualNames &names = m_spec.annual;
-    Connection &connection = requireConnection(m_connection);
-    const ConnectionCloser closer(connection);
-    Query query(connection);
     const bool wholeYear = m_wholeYear->isChecked();
     const bool allFunds = m_spec.fundDigit == 0;
     const QString fundCondition = allFunds ? QString() : annualFundCondition + quoted(m_spec.fundDigit);
     const QString totalsWhere = allFunds ? threeYears : threeYears + QStringLiteral(" AND ") + fundCondition;
+    const auto wholeYearOr = [wholeYear, totalsWhere](const char *name, const char *yearToDate) -> QueryStep {
+        if (!wholeYear)
+            return [yearToDate](Query &query) { query.loadTemplate(QLatin1String(yearToDate)); };
+        return [name, totalsWhere](Query &query) {
+            query.loadTemplate(QLatin1String(name));
+            query.setMacro(QStringLiteral("Where"), totalsWhere);
+        };
+    };
+    // Totals, boxes, the comparison with the year before, the average invoice.
+    return {wholeYearOr("req120_7", names.yearToDateTotals), wholeYearOr("req120_8", names.yearToDateBoxes),
+            [wholeYear, fundCondition, fragment = names.yearToDateComparison](Query &query) {
+                query.loadTemplate(QStringLiteral("req122"));
+                query.setMacro(QStringLiteral("Where"),
+                               wholeYear ? fundCondition : loadResourceText(QLatin1String(fragment)));
+                query.setMacro(QStringLiteral("D"), wholeYear ? 365 : clock::today().dayOfYear());
+            },
+            [wholeYear, totalsWhere, fragment = names.yearToDateAverage](Query &query) {
+                query.loadTemplate(QStringLiteral("req126"));
+                query.setMacro(QStringLiteral("Where"),
+                               wholeYear ? totalsWhere : loadResourceText(QLatin1String(fragment)));
+            }};
+}
+
+void FundPage::refreshAnnual()
+{
+    Connection &connection = requireConnection(m_connection);
+    const ConnectionCloser closer(connection);
+    Query query(connection);
+    const std::vector<QueryStep> statements = annualStatements();
     const auto byYear = [](auto &rows) {
         std::stable_sort(rows.begin(), rows.end(),
                          [](const auto &a, const auto &b) { return a.year < b.year; });
     };
 
     // Totals
-    if (wholeYear) {
-        query.loadTemplate(QStringLiteral("req120_7"));
-        query.setMacro(QStringLiteral("Where"), totalsWhere);
-    } else {
-        query.loadTemplate(QLatin1String(names.yearToDateTotals));
-    }
+    statements[0](query);
     query.open();
     std::vector<YearRow> totals;
     for (query.first(); !query.eof(); query.next())
@@ -652,12 +691,7 @@ void FundPage::refreshAnnual()
     }
 
     // Boxes
-    if (wholeYear) {
-        query.loadTemplate(QStringLiteral("req120_8"));
-        query.setMacro(QStringLiteral("Where"), totalsWhere);
-    } else {
-        query.loadTemplate(QLatin1String(names.yearToDateBoxes));
-    }
+    statements[1](query);
     query.open();
     std::vector<std::pair<QString, qint64>> boxes;
     for (query.first(); !query.eof(); query.next())
@@ -669,10 +703,7 @@ void FundPage::refreshAnnual()
         m_annual.boxes->appendPoint(0, double(quantity), year);
 
     // Comparison with the year before: turnover, average per day, growth rates
-    query.loadTemplate(QStringLiteral("req122"));
-    query.setMacro(QStringLiteral("Where"),
-                   wholeYear ? fundCondition : loadResourceText(QLatin1String(names.yearToDateComparison)));
-    query.setMacro(QStringLiteral("D"), wholeYear ? 365 : clock::today().dayOfYear());
+    statements[2](query);
     query.open();
     struct ComparisonRow
     {
@@ -713,9 +744,7 @@ void FundPage::refreshAnnual()
     m_annual.turnover->viewport()->update();
 
     // Average invoice
-    query.loadTemplate(QStringLiteral("req126"));
-    query.setMacro(QStringLiteral("Where"),
-                   wholeYear ? totalsWhere : loadResourceText(QLatin1String(names.yearToDateAverage)));
+    statements[3](query);
     query.open();
     m_annual.averageInvoice->clearSeries(0);
     for (query.first(); !query.eof(); query.next())

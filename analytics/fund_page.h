@@ -4,9 +4,11 @@
 // "Trimestriel", "Semestriel" and "Annuel" sub-pages. The same class serves the three pages,
 // driven by one table row per page (fund digit, headings, object names).
 #include "analytics/distribution_kind.h"
+#include "data/query.h"
 #include <QWidget>
 #include <array>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QRadioButton;
@@ -61,6 +63,12 @@ public:
     // three years whole or each cut at today's day and month; closes the working connection.
     void refreshAnnual();
     void setYearToDateCaption(const QString &caption);
+
+    // What those operations send, in their order, each step applied to the operation's one
+    // query: the period operation's six (totals, then boxes, year before last first), the annual
+    // operation's four with the options as they stand now.
+    std::vector<QueryStep> periodStatements(Period period) const;
+    std::vector<QueryStep> annualStatements() const;
 
     // The growth rates the turnover bars of the annual sub-page show, bar by bar.
     std::optional<float> rate(int bar) const { return m_rates.at(std::size_t(bar)); }

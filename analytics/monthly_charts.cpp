@@ -189,10 +189,34 @@ QWidget *MonthlyCharts::buildOtherComparisons()
     return sheet;
 }
 
-void MonthlyCharts::fillOverviewFirstHalf(Query &query)
+void MonthlyCharts::overviewFirstHalfStatement(Query &query)
 {
     query.loadTemplate(QStringLiteral("req120_3"));
     query.setMacro(QStringLiteral("Where"), lastThreeYears);
+}
+
+void MonthlyCharts::overviewSecondHalfStatement(Query &query)
+{
+    query.loadTemplate(QStringLiteral("req120_6"));
+    query.setMacro(QStringLiteral("Where"), lastTwoYears);
+}
+
+std::vector<QueryStep> MonthlyCharts::comparisonStatements(int month)
+{
+    const QString where = lastFourYearsMonth + QString::number(month);
+    return {[where](Query &query) {
+                query.loadTemplate(QStringLiteral("req120_3"));
+                query.setMacro(QStringLiteral("Where"), where);
+            },
+            [where](Query &query) {
+                query.loadTemplate(QStringLiteral("req120_6"));
+                query.setMacro(QStringLiteral("Where"), where);
+            }};
+}
+
+void MonthlyCharts::fillOverviewFirstHalf(Query &query)
+{
+    overviewFirstHalfStatement(query);
     query.open();
     for (ChartView *chart : {m_turnover, m_insured, m_invoices})
         chart->clearSeries(0);
@@ -215,8 +239,7 @@ void MonthlyCharts::fillOverviewFirstHalf(Query &query)
 
 void MonthlyCharts::fillOverviewSecondHalf(Query &query)
 {
-    query.loadTemplate(QStringLiteral("req120_6"));
-    query.setMacro(QStringLiteral("Where"), lastTwoYears);
+    overviewSecondHalfStatement(query);
     query.open();
     // The page the user left is kept; the very first fill shows the latest months.
     const bool firstFill = m_boxes->pointCount(0) == 0 && m_boxes->firstVisible() == 0;
@@ -244,9 +267,8 @@ void MonthlyCharts::compareMonth()
     Connection &connection = requireConnection(m_connection);
     const ConnectionCloser closer(connection);
     Query query(connection);
-    const QString where = lastFourYearsMonth + QString::number(m_monthSelector->currentIndex() + 1);
-    query.loadTemplate(QStringLiteral("req120_3"));
-    query.setMacro(QStringLiteral("Where"), where);
+    const std::vector<QueryStep> statements = comparisonStatements(m_monthSelector->currentIndex() + 1);
+    statements[0](query);
     query.open();
     for (ChartView *chart :
          {m_monthTurnover, m_monthInsured, m_monthInvoices, m_monthSurcharges, m_monthBoxes})
@@ -270,8 +292,7 @@ void MonthlyCharts::compareMonth()
     for (const auto &[bar, caption] : captions)
         bar->setCaption(comparisonTitle(QString::fromUtf8(elided ? caption->elided : caption->plain), month));
 
-    query.loadTemplate(QStringLiteral("req120_6"));
-    query.setMacro(QStringLiteral("Where"), where);
+    statements[1](query);
     query.open();
     m_monthBoxes->clearSeries(0);
     for (query.first(); !query.eof(); query.next())

@@ -2,7 +2,9 @@
 // The monthly chart area of the first page (NxPanel133): the sub-page control NxPageControl62
 // with the overview (four stacked monthly charts), the turnover comparison of one month across
 // four years (month selector ComboBox1 in its caption bar) and the other comparisons (two by two).
+#include "data/query.h"
 #include <QWidget>
+#include <vector>
 
 class QComboBox;
 class QTabWidget;
@@ -32,6 +34,10 @@ public:
     // with the four titles; then the monthly boxes of the last two years.
     void fillOverviewFirstHalf(Query &query);
     void fillOverviewSecondHalf(Query &query);
+    // What those fills and the month comparison send (the comparison: its two statements).
+    static void overviewFirstHalfStatement(Query &query);
+    static void overviewSecondHalfStatement(Query &query);
+    static std::vector<QueryStep> comparisonStatements(int month);
 
     // Puts the month into the selector without running its change handler.
     void selectMonth(int month);

@@ -5,12 +5,15 @@
 #include "analytics/monthly_charts.h"
 #include "core/clock.h"
 #include "core/formats.h"
+#include "core/settings.h"
 #include "data/connection.h"
 #include "data/query.h"
+#include "data/statement_pool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <algorithm>
 #include <cmath>
 
 namespace ordilux {
@@ -54,9 +57,20 @@ void fillDateCaptions(DayAndBatchTiles &tiles)
         tiles.dayCaptionLabel(daysBack)->setText(formats::dayCaption(today.addDays(-daysBack)));
 }
 
-void fillBatchTiles(DayAndBatchTiles &tiles, Query &query)
+void batchStatement(Query &query)
 {
     query.loadTemplate(QStringLiteral("req120"));
+}
+
+void dayStatement(Query &query, int daysBack)
+{
+    query.loadTemplate(QStringLiteral("req120_1"));
+    query.setMacro(QStringLiteral("Where"), dayCondition(daysBack));
+}
+
+void fillBatchTiles(DayAndBatchTiles &tiles, Query &query)
+{
+    batchStatement(query);
     query.open();
     for (int i = 0; i < DayAndBatchTiles::batchCount; ++i) {
         query.setFiltered(false);
@@ -71,9 +85,8 @@ void fillBatchTiles(DayAndBatchTiles &tiles, Query &query)
 
 void fillDayTiles(DayAndBatchTiles &tiles, Query &query)
 {
-    query.loadTemplate(QStringLiteral("req120_1"));
     for (int daysBack = 0; daysBack < DayAndBatchTiles::dayCount; ++daysBack) {
-        query.setMacro(QStringLiteral("Where"), dayCondition(daysBack));
+        dayStatement(query, daysBack);
         query.open();
         tiles.dayCountLabel(daysBack)->setText(
             formats::countText(query.fieldFloat(QStringLiteral("NB_FACT"))));
@@ -84,13 +97,59 @@ void fillDayTiles(DayAndBatchTiles &tiles, Query &query)
     }
 }
 
+// The statements the run sends, in its order, each built on a query of its own the way the
+// fills build them on theirs (one query for the run itself, one per page operation).
+std::vector<SentStatement> plannedStatements(const RefreshTargets &targets, Connection &connection, int month)
+{
+    std::vector<SentStatement> plan;
+    const auto record = [&plan](Query &query, const QueryStep &step) {
+        step(query);
+        plan.push_back(query.statementToSend());
+    };
+    Query run(connection);
+    record(run, batchStatement);
+    for (int daysBack = 0; daysBack < DayAndBatchTiles::dayCount; ++daysBack)
+        record(run, [daysBack](Query &query) { dayStatement(query, daysBack); });
+    if (targets.monthly) {
+        record(run, &MonthlyCharts::overviewFirstHalfStatement);
+        Query comparison(connection);
+        for (const QueryStep &step : MonthlyCharts::comparisonStatements(month))
+            record(comparison, step);
+        record(run, &MonthlyCharts::overviewSecondHalfStatement);
+    }
+    for (Period period : {Period::Quarter, Period::HalfYear})
+        for (FundPage *page : targets.fundPages)
+            if (page) {
+                Query operation(connection);
+                for (const QueryStep &step : page->periodStatements(period))
+                    record(operation, step);
+            }
+    for (FundPage *page : targets.fundPages)
+        if (page) {
+            Query operation(connection);
+            for (const QueryStep &step : page->annualStatements())
+                record(operation, step);
+        }
+    return plan;
+}
+
 } // namespace
 
 void runRefresh(const RefreshTargets &targets, Connection &connection,
-                const std::function<void(const QString &)> &setStatus2)
+                const std::function<void(const QString &)> &setStatus2, const RefreshOptions &options)
 {
     QElapsedTimer elapsed;
     elapsed.start();
+    const int month = clock::today().month();
+    // A statement that cannot even be built fails the run where the fills reach it, as without
+    // the plan: the run then simply goes without one.
+    std::vector<SentStatement> plan;
+    try {
+        plan = plannedStatements(targets, connection, month);
+    } catch (const std::exception &) {
+        plan.clear();
+    }
+    StatementPool pool(connection, std::move(plan), options.sessions, options.progress);
     {
         RunCleanUp cleanUp(connection);
         fillDateCaptions(targets.tiles);
@@ -100,13 +159,12 @@ void runRefresh(const RefreshTargets &targets, Connection &connection,
         if (MonthlyCharts *monthly = targets.monthly) {
             monthly->fillOverviewFirstHalf(query);
             // The comparison closes the connection at its end; the run's query opens it again.
-            monthly->selectMonth(clock::today().month());
+            monthly->selectMonth(month);
             monthly->compareMonth();
             monthly->fillOverviewSecondHalf(query);
         }
     }
 
-    const int month = clock::today().month();
     for (FundPage *page : targets.fundPages)
         if (page)
             page->preselectPeriods(month);
@@ -123,9 +181,16 @@ void runRefresh(const RefreshTargets &targets, Connection &connection,
 }
 
 void runRefresh(DayAndBatchTiles &tiles, Connection &connection,
-                const std::function<void(const QString &)> &setStatus2)
+                const std::function<void(const QString &)> &setStatus2, const RefreshOptions &options)
 {
-    runRefresh(RefreshTargets{tiles}, connection, setStatus2);
+    runRefresh(RefreshTargets{tiles}, connection, setStatus2, options);
+}
+
+int refreshSessionCount()
+{
+    const int sessions =
+        settings::readInt(QStringLiteral("DASHBOARD"), QStringLiteral("SESSIONS_ANALYSE"), defaultRefreshSessions);
+    return std::clamp(sessions, 1, StatementPool::maximumSessions);
 }
 
 QString durationText(qint64 elapsedMs)

@@ -22,15 +22,34 @@ struct RefreshTargets
     std::array<FundPage *, 3> fundPages{}; // all funds, CNAS, CASNOS
 };
 
+// How the run sends its statements.
+struct RefreshOptions
+{
+    // 1: the working connection sends the run's statements one after the other; 2 or more: that
+    // many extra read-only sessions send them side by side (at most 8). Whatever the number, the
+    // fills read the results in the run's order and fill exactly what they fill alone.
+    int sessions = 1;
+    // Told of the statements done out of the planned ones, after each and about every 40 ms
+    // while the run waits for the server (a window can paint meanwhile).
+    std::function<void(int done, int planned)> progress;
+};
+
 // A failing statement ends the run there: its own part closes and discards the query, closes
 // the connection and restores the cursor; a page operation does its own clean-up. The error then
 // propagates; what was filled keeps the new values, the rest the old ones. `setStatus2` receives
 // the duration text only when the whole run completes.
+// The extra sessions of the run open at its start and are closed, their work cancelled, before
+// it returns or throws.
 void runRefresh(const RefreshTargets &targets, Connection &connection,
-                const std::function<void(const QString &)> &setStatus2);
+                const std::function<void(const QString &)> &setStatus2, const RefreshOptions &options = {});
 // The tiles alone.
 void runRefresh(DayAndBatchTiles &tiles, Connection &connection,
-                const std::function<void(const QString &)> &setStatus2);
+                const std::function<void(const QString &)> &setStatus2, const RefreshOptions &options = {});
+
+// [DASHBOARD] SESSIONS_ANALYSE of the settings file: the sessions of the program's refresh runs,
+// 3 when the key is missing or not a whole number, kept between 1 and 8.
+constexpr int defaultRefreshSessions = 3;
+int refreshSessionCount();
 
 // "Temps d'analyse : 2,47 sec." / "Temps d'analyse : 1min, 5sec." with the regional separator.
 QString durationText(qint64 elapsedMs);

@@ -201,7 +201,7 @@ enum class RunKind
 
 // Each iteration runs the program's statements and psql's, in alternating order, so that both
 // sides see the same load of the machine; the medians and their ratio are the result.
-void paired(benchmark::State &state, RunKind kind)
+void paired(benchmark::State &state, RunKind kind, int sessions = 1)
 {
     Connection connection(QStringLiteral("FDConnection1"));
     configure(connection);
@@ -210,7 +210,8 @@ void paired(benchmark::State &state, RunKind kind)
                          : kind == RunKind::Eleven ? setup->elevenFile
                                                    : setup->nineFile;
     std::vector<double> runStatementMs;
-    if (kind == RunKind::Whole)
+    // The server's answer time of each statement means something only when they go one by one.
+    if (kind == RunKind::Whole && sessions == 1)
         connection.setStatementObserver([&runStatementMs](const QString &, qint64 nanoseconds) {
             runStatementMs.push_back(double(nanoseconds) / 1e6);
         });
@@ -226,11 +227,11 @@ void paired(benchmark::State &state, RunKind kind)
                 if (kind == RunKind::Eleven)
                     monthlyStatements(connection);
                 if (kind == RunKind::Whole)
-                    runRefresh(pages.targets(), connection, [](const QString &) {});
+                    runRefresh(pages.targets(), connection, [](const QString &) {}, RefreshOptions{sessions, {}});
                 else
                     runRefresh(pages.tiles, connection, [](const QString &) {});
                 programMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-                if (kind == RunKind::Whole)
+                if (kind == RunKind::Whole && sessions == 1)
                     setup->wholeStatementMs.push_back(runStatementMs);
             } else {
                 const QString error = runPsql(file);
@@ -264,9 +265,10 @@ void BM_RefreshEleven(benchmark::State &state)
 {
     paired(state, RunKind::Eleven);
 }
+// The argument: the sessions sending the run's statements, the working connection included.
 void BM_RefreshWhole(benchmark::State &state)
 {
-    paired(state, RunKind::Whole);
+    paired(state, RunKind::Whole, int(state.range(0)));
 }
 
 // Wall time on purpose: the server's work is what is measured. One iteration runs both sides.
@@ -282,7 +284,8 @@ public:
         for (const Run &run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration)
                 continue;
-            Medians &m = medians[run.run_name.function_name];
+            Medians &m = medians[run.run_name.args.empty() ? run.run_name.function_name
+                                                          : run.run_name.function_name + '/' + run.run_name.args];
             m.program = run.counters.at("programme_ms");
             m.psql = run.counters.at("psql_ms");
             m.psqlEmpty = run.counters.at("psql_vide_ms");
@@ -415,7 +418,14 @@ int main(int argc, char **argv)
     // Seven pairs of whole runs unless ORDILUX_BENCH_PAIRS says otherwise (a run takes minutes on
     // a million invoices).
     const int pairs = qEnvironmentVariableIntValue("ORDILUX_BENCH_PAIRS");
+    // ORDILUX_BENCH_SESSIONS="1 3" runs only those pool sizes (default: 1 to 4).
+    std::vector<int64_t> sessionCounts;
+    for (const QString &count : qEnvironmentVariable("ORDILUX_BENCH_SESSIONS", QStringLiteral("1 2 3 4"))
+                                    .split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        sessionCounts.push_back(count.toInt());
     benchmark::RegisterBenchmark("BM_RefreshWhole", BM_RefreshWhole)
+        ->ArgsProduct({sessionCounts})
+        ->ArgNames({"sessions"})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(pairs > 0 ? pairs : 7);
@@ -425,7 +435,10 @@ int main(int argc, char **argv)
     std::printf("\n");
     printRatio(reporter, "neuf requêtes (req120, 8 x req120_1)", "BM_RefreshNine");
     printRatio(reporter, "onze requêtes (+ req120_3, req120_6)", "BM_RefreshEleven");
-    printRatio(reporter, "passe complète (61 requêtes)", "BM_RefreshWhole");
+    for (int64_t sessions : sessionCounts)
+        printRatio(reporter,
+                   qPrintable(QStringLiteral("passe complète (61 requêtes), %1 session(s)").arg(sessions)),
+                   "BM_RefreshWhole/sessions:" + std::to_string(sessions));
     printSlowest(5);
     benchmark::Shutdown();
     return 0;

@@ -106,12 +106,8 @@ void Connection::setPassFile(const QString &path)
     m_passFile = path;
 }
 
-void Connection::open()
+SessionParameters Connection::sessionParameters() const
 {
-    if (isOpen())
-        return;
-    close();
-
     // The password file is looked for afresh at every attempt: the user may have put it in
     // place after the first failure.
     QString passFile = m_passFile;
@@ -120,47 +116,77 @@ void Connection::open()
         if (QFileInfo(candidate).isFile())
             passFile = candidate;
     }
-
-    const QByteArray host = m_server.toUtf8(), port = m_port.toUtf8(), dbname = m_database.toUtf8(),
-                     user = m_user.toUtf8(), pass = passFile.toUtf8();
-    const QByteArray sslMode = sslModeSetting();
-    const QByteArray sslRootCert =
-        settings::readString(kSection, QStringLiteral("SSLROOTCERT"), QString()).trimmed().toUtf8();
     // A server that accepts the connection and never answers must not hold the program for ever;
     // statements themselves keep no time-out.
-    std::vector<const char *> keys = {"host", "port", "dbname", "user", "client_encoding", "connect_timeout"};
-    std::vector<const char *> values = {host.constData(), port.constData(), dbname.constData(),
-                                        user.constData(), "UTF8",           kConnectTimeoutSeconds};
+    SessionParameters parameters;
     const auto add = [&](const char *key, const QByteArray &value) {
         if (!value.isEmpty()) {
-            keys.push_back(key);
-            values.push_back(value.constData());
+            parameters.keys.emplace_back(key);
+            parameters.values.push_back(value);
         }
     };
-    add("passfile", pass);
-    add("sslmode", sslMode);
-    add("sslrootcert", sslRootCert);
+    add("host", m_server.toUtf8());
+    add("port", m_port.toUtf8());
+    add("dbname", m_database.toUtf8());
+    add("user", m_user.toUtf8());
+    add("client_encoding", "UTF8");
+    add("connect_timeout", kConnectTimeoutSeconds);
+    add("passfile", passFile.toUtf8());
+    add("sslmode", sslModeSetting());
+    add("sslrootcert", settings::readString(kSection, QStringLiteral("SSLROOTCERT"), QString()).trimmed().toUtf8());
+    return parameters;
+}
+
+pg_conn *openSession(const SessionParameters &parameters, QString &error)
+{
+    std::vector<const char *> keys, values;
+    for (size_t i = 0; i < parameters.keys.size(); ++i) {
+        keys.push_back(parameters.keys[i].constData());
+        values.push_back(parameters.values[i].constData());
+    }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-
-    std::unique_ptr<pg_conn, Deleter> conn;
-    {
-        WaitCursor wait;
-        // expand_dbname = 0: the database name is a name, never read as a connection string.
-        conn.reset(PQconnectdbParams(keys.data(), values.data(), 0));
+    // expand_dbname = 0: the database name is a name, never read as a connection string.
+    std::unique_ptr<pg_conn, void (*)(pg_conn *)> conn(PQconnectdbParams(keys.data(), values.data(), 0),
+                                                      PQfinish);
+    if (!conn) {
+        error = QStringLiteral("Mémoire insuffisante pour ouvrir la connexion à la base de données.");
+        return nullptr;
     }
-    if (!conn)
-        throw DatabaseError(
-            QStringLiteral("Mémoire insuffisante pour ouvrir la connexion à la base de données."));
     if (PQstatus(conn.get()) != CONNECTION_OK) {
-        const QString message = trimmedMessage(PQerrorMessage(conn.get()));
-        const QString passFileProblem = ignoredPassFileText(passFile);
-        throw DatabaseError(passFileProblem.isEmpty() ? message : passFileProblem + u'\n' + message);
+        error = trimmedMessage(PQerrorMessage(conn.get()));
+        return nullptr;
     }
     // Dates come back as yyyy-mm-dd whatever the server's own date style is.
     std::unique_ptr<PGresult, void (*)(PGresult *)> set(PQexec(conn.get(), "SET DateStyle TO ISO"), PQclear);
-    if (PQresultStatus(set.get()) != PGRES_COMMAND_OK)
-        throw DatabaseError(trimmedMessage(PQresultErrorMessage(set.get())));
+    if (PQresultStatus(set.get()) != PGRES_COMMAND_OK) {
+        error = trimmedMessage(PQresultErrorMessage(set.get()));
+        return nullptr;
+    }
+    return conn.release();
+}
+
+void Connection::open()
+{
+    if (isOpen())
+        return;
+    close();
+
+    const SessionParameters parameters = sessionParameters();
+    QString error;
+    std::unique_ptr<pg_conn, Deleter> conn;
+    {
+        WaitCursor wait;
+        conn.reset(openSession(parameters, error));
+    }
+    if (!conn) {
+        QString passFile;
+        for (size_t i = 0; i < parameters.keys.size(); ++i)
+            if (parameters.keys[i] == "passfile")
+                passFile = QString::fromUtf8(parameters.values[i]);
+        const QString passFileProblem = ignoredPassFileText(passFile);
+        throw DatabaseError(passFileProblem.isEmpty() ? error : passFileProblem + u'\n' + error);
+    }
     m_conn = std::move(conn);
 }
 

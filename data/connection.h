@@ -4,13 +4,29 @@
 // settings folder when there is one, otherwise from libpq's own defaults. Every attempt gives up
 // after 15 s without an answer, and follows [VAELO_OFFICINE] SSLMODE and SSLROOTCERT of the
 // settings file when they are set (libpq's sslmode and sslrootcert).
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct pg_conn;
 
 namespace ordilux {
+
+class StatementPool;
+
+// Everything libpq needs to open one more session like a connection's own: keywords and values,
+// resolved once (password file, TLS settings) so that another thread can open it.
+struct SessionParameters
+{
+    std::vector<QByteArray> keys;
+    std::vector<QByteArray> values;
+};
+
+// Opens a session with these parameters, dates set to come back as yyyy-mm-dd. Safe on any
+// thread. Returns nullptr and libpq's message in `error` when the server cannot be reached.
+pg_conn *openSession(const SessionParameters &parameters, QString &error);
 
 class Connection
 {
@@ -43,6 +59,14 @@ public:
     // The open libpq connection, opening it with the parameters held when it is closed.
     pg_conn *handle();
 
+    // The parameters open() would use now. Throws DatabaseError for an unknown SSLMODE setting.
+    SessionParameters sessionParameters() const;
+
+    // The statements of a run sent ahead over more sessions: while one is attached, the queries
+    // of this connection take their results from it (data/statement_pool.h). Not owned.
+    void setStatementPool(StatementPool *pool) { m_pool = pool; }
+    StatementPool *statementPool() const { return m_pool; }
+
     // Told of every statement a query executed on this connection, with its text as sent and
     // the nanoseconds the server took to answer; for measurements, none by default.
     using StatementObserver = std::function<void(const QString &statement, qint64 nanoseconds)>;
@@ -62,6 +86,7 @@ private:
     };
     std::unique_ptr<pg_conn, Deleter> m_conn;
     StatementObserver m_observer;
+    StatementPool *m_pool = nullptr;
 };
 
 } // namespace ordilux

@@ -6,6 +6,7 @@
 #include "data/connection.h"
 #include "data/filter.h"
 #include "data/preprocessor.h"
+#include "data/statement_pool.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -314,40 +315,39 @@ QString Query::expandedText() const
     return expandStatement(m_text, m_state->macros).text;
 }
 
-void Query::open()
+SentStatement Query::statementToSend() const
 {
-    close();
     const ExpandedStatement statement = expandStatement(m_text, m_state->macros);
     if (statement.text.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("La requête est vide."));
-
-    std::vector<QByteArray> values;
-    values.reserve(size_t(statement.parameterNames.size()));
+    SentStatement sent{statement.text.toUtf8(), {}};
+    sent.values.reserve(size_t(statement.parameterNames.size()));
     for (const QString &name : statement.parameterNames) {
         const auto it = m_state->params.constFind(name.toLower());
         if (it == m_state->params.constEnd())
             throw AppError(QStringLiteral("Le paramètre :%1 de la requête n'a pas de valeur.").arg(name));
-        values.push_back(it->toUtf8());
+        sent.values.push_back(it->toUtf8());
     }
-    std::vector<const char *> pointers;
-    pointers.reserve(values.size());
-    for (const QByteArray &v : values)
-        pointers.push_back(v.constData());
+    return sent;
+}
 
+void Query::open()
+{
+    close();
+    const SentStatement statement = statementToSend();
     pg_conn *conn = m_connection.handle();
-    const QByteArray sql = statement.text.toUtf8();
     std::unique_ptr<PGresult, ResultDeleter> result;
     QElapsedTimer answered;
     answered.start();
     {
         WaitCursor wait;
-        // Parameters travel as text values of unknown type: the server types them from their
-        // use, as it would a quoted literal, and they never become part of the statement text.
-        result.reset(PQexecParams(conn, sql.constData(), int(pointers.size()), nullptr, pointers.data(),
-                                  nullptr, nullptr, 0));
+        if (StatementPool *pool = m_connection.statementPool())
+            result.reset(pool->resultFor(conn, statement));
+        else
+            result.reset(executeStatement(conn, statement));
     }
     if (const auto &observer = m_connection.statementObserver())
-        observer(statement.text, answered.nsecsElapsed());
+        observer(QString::fromUtf8(statement.text), answered.nsecsElapsed());
     if (!result)
         throw DatabaseError(trimmedMessage(PQerrorMessage(conn)));
     const ExecStatusType status = PQresultStatus(result.get());

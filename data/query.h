@@ -4,14 +4,29 @@
 // NULL, a missing row or a row hidden by the filter reads as 0 / the empty text.
 // Macros, parameters and the filter stay set when the text changes; the result does not.
 // The fetched rows are the query's own: closing the connection afterwards leaves them readable.
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace ordilux {
 
 class Connection;
 class QueryResult; // the fetched rows (data/query.cpp)
+
+// A statement exactly as it goes to the server: the expanded text and its parameters' values.
+struct SentStatement
+{
+    QByteArray text;
+    std::vector<QByteArray> values;
+    bool operator==(const SentStatement &) const = default;
+};
+
+class Query;
+// What an operation does to its query before opening one of its statements (template, macros).
+using QueryStep = std::function<void(Query &)>;
 
 class Query
 {
@@ -48,6 +63,9 @@ public:
     bool isOpen() const;
     // The statement as it is sent to the server, with $n in place of the :Name parameters.
     QString expandedText() const;
+    // That text with the values of its parameters, as open() would send it now. Throws what
+    // open() throws before it reaches the server (empty text, a parameter without value).
+    SentStatement statementToSend() const;
 
     // The current row (the first visible one after open or a filter change). Reading a field of
     // a closed query, or a column the result lacks, throws AppError.

@@ -1,0 +1,102 @@
+#pragma once
+// A run's statements sent ahead over more sessions, while the run itself reads the results on its
+// own thread, in its own order, through the queries of its working connection.
+//
+// The run knows every statement it will send before it starts (its plan). Extra read-only
+// sessions, opened with the working connection's parameters, take the plan's statements in its
+// order, one at a time each. When a query of the working connection opens a statement of the
+// plan:
+//  - answered by a session: the query receives that result;
+//  - waiting for a session or running in one: the query waits for it;
+//  - failed in a session, left because no session could open, or not in the plan at all: the
+//    working connection runs it, exactly as without a pool (so an error is its own).
+// Every wait calls the progress function about every 40 ms, and once after each statement, so
+// that a window can paint meanwhile. Destroying the pool cancels what still runs (PQcancel),
+// discards what nobody took, and closes its sessions before it returns.
+#include "data/connection.h"
+#include "data/query.h"
+
+#include <QString>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace ordilux {
+
+// PQexecParams with the statement's values as text parameters of unknown type.
+pg_result *executeStatement(pg_conn *connection, const SentStatement &statement);
+
+class StatementPool
+{
+public:
+    // How many statements are done out of how many the plan holds.
+    using Progress = std::function<void(int done, int planned)>;
+
+    // The most extra sessions a run may open.
+    static constexpr int maximumSessions = 8;
+
+    // `sessions`: 1 (or less), the working connection alone runs the plan, one statement after
+    // the other; 2 or more, that many extra sessions (at most maximumSessions) run it side by
+    // side while the working connection waits for their answers. Attaches itself to the working
+    // connection; the sessions open in the background.
+    StatementPool(Connection &working, std::vector<SentStatement> plan, int sessions, Progress progress = {});
+    ~StatementPool();
+    StatementPool(const StatementPool &) = delete;
+    StatementPool &operator=(const StatementPool &) = delete;
+
+    // The result of `statement` for a query of the working connection `connection` (owned by the
+    // caller; nullptr when libpq could not even send it, the error in PQerrorMessage(connection)).
+    pg_result *resultFor(pg_conn *connection, const SentStatement &statement);
+
+    int planned() const { return int(m_jobs.size()); }
+    // Statements a session answered and the run used; for measurements and tests.
+    int answeredAhead() const { return m_answeredAhead; }
+    // Extra sessions that opened (after the run: how many did).
+    int sessionsOpened() const;
+
+private:
+    enum class JobState
+    {
+        Waiting,  // nobody has taken it yet
+        Running,  // a session is running it
+        Answered, // a session has its result
+        Failed,   // a session could not run it: the working connection will
+        Claimed   // the run took it (used, or run on the working connection)
+    };
+    struct Job
+    {
+        SentStatement statement;
+        JobState state = JobState::Waiting;
+        pg_result *result = nullptr;
+    };
+    struct Session
+    {
+        std::thread thread;
+        void *cancel = nullptr; // PGcancel of the session while it runs statements
+        bool opened = false;
+    };
+
+    void runSession(int index, const SessionParameters &parameters);
+    int nextJobForSession(); // under m_mutex; -1 when none is left
+    pg_result *runHere(pg_conn *connection, const SentStatement &statement);
+    void tick();
+
+    Connection &m_working;
+    std::vector<Job> m_jobs;
+    Progress m_progress;
+    int m_done = 0;
+    int m_answeredAhead = 0;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_stopping = false;
+    int m_liveSessions = 0; // opening or running statements
+    std::vector<Session> m_sessions;
+};
+
+} // namespace ordilux
