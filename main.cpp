@@ -37,7 +37,7 @@ int main(int argc, char **argv)
         return 0;
 
     // The creation runs the first refresh behind the opaque splash screen.
-    MainWindow mainWindow;
+    MainWindow mainWindow(nullptr, [&splash](int done, int planned) { splash->showProgress(done, planned); });
     instance.setWindowToRaise(&mainWindow);
     splash->fadeOut();
     splash.reset();

@@ -17,6 +17,7 @@
 #include "shell/login_panel.h"
 #include "ui/frame_widgets.h"
 #include "ui/prompter.h"
+#include "ui/run_progress.h"
 #include "ui/slot_guard.h"
 #include "ui/widget_services.h"
 
@@ -32,6 +33,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QProgressBar>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QShortcut>
 #include <QTabBar>
@@ -154,7 +157,8 @@ bool isShortLivedDialog(const QDialog *dialog)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget *parent, std::function<void(int, int)> startupProgress)
+    : QMainWindow(parent), m_startupProgress(std::move(startupProgress))
 {
     setObjectName(QStringLiteral("TForm1"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -186,6 +190,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         m_aboutAction->setText(QStringLiteral("A propos de ") + appTitle());
         // A failing first run is shown like any other; the window still opens.
         guardedSlot([this] { refresh(); })();
+        m_startupProgress = {};
         const Connection &connection = module->workingConnection;
         m_connectionStatus->setText(
             QStringLiteral("VAELO : \"%1\" sur \"%2\"").arg(connection.database(), connection.server()));
@@ -322,6 +327,8 @@ void MainWindow::buildStatusBar()
     };
     m_connectionStatus = pane("Status1", QStringLiteral("server"), 900);
     m_durationStatus = pane("Status2", QStringLiteral("clock"), 300);
+    m_refreshProgress = makeRunProgressBar(bar);
+    bar->addWidget(m_refreshProgress);
 }
 
 void MainWindow::buildPages(QWidget *parent)
@@ -473,8 +480,18 @@ void MainWindow::refresh()
     DataModule *module = dataModule();
     if (!module)
         throw AppError(QStringLiteral("Le module de données n'existe pas."));
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    const auto done = qScopeGuard([this] {
+        m_refreshing = false;
+        if (m_closeAfterRefresh)
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+    RunProgress progress(m_refreshProgress, m_startupProgress);
     runRefresh(RefreshTargets{*m_dayAndBatchTiles, m_monthlyCharts, m_fundPages}, module->workingConnection,
-               [this](const QString &duration) { m_durationStatus->setText(duration); });
+               [this](const QString &duration) { m_durationStatus->setText(duration); },
+               RefreshOptions{refreshSessionCount(), progress.reporter()});
 }
 
 void MainWindow::login()
@@ -563,6 +580,13 @@ void MainWindow::wheelEvent(QWheelEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // The window paints during a long refresh run, and the system may ask it to close then: it
+    // closes once the run is over.
+    if (m_refreshing) {
+        m_closeAfterRefresh = true;
+        event->ignore();
+        return;
+    }
     guardedSlot([this] { closeSequence(); })();
     QMainWindow::closeEvent(event);
 }

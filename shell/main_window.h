@@ -7,11 +7,13 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
 
 class QAction;
 class QShortcut;
 class QLabel;
 class QPushButton;
+class QProgressBar;
 class QTabWidget;
 class QToolButton;
 
@@ -44,8 +46,9 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Runs the creation sequence, the first refresh run included (when workingConnection is open).
-    explicit MainWindow(QWidget *parent = nullptr);
+    // Runs the creation sequence, the first refresh run included (when workingConnection is open);
+    // `startupProgress` is told of that first run's progress (the splash screen shows it).
+    explicit MainWindow(QWidget *parent = nullptr, std::function<void(int done, int planned)> startupProgress = {});
     ~MainWindow() override;
 
     // Handlers by their control names; each connected slot goes through guarded().
@@ -118,6 +121,10 @@ private:
     // Status bar
     QLabel *m_connectionStatus = nullptr;
     QLabel *m_durationStatus = nullptr;
+    QProgressBar *m_refreshProgress = nullptr;
+    std::function<void(int, int)> m_startupProgress;
+    bool m_refreshing = false;     // a refresh run is in progress
+    bool m_closeAfterRefresh = false; // the system asked to close the window meanwhile
     // Pages
     QTabWidget *m_pages = nullptr;
     DayAndBatchTiles *m_dayAndBatchTiles = nullptr;

@@ -1,0 +1,239 @@
+// A run's statements sent ahead over extra sessions, against the test server: who answered each
+// statement (the server process's id tells), what the sessions may do, what happens to a
+// statement that fails, to one the plan did not announce, to sessions that cannot open, and that
+// nothing stays open on the server once the pool is gone.
+#include "core/errors.h"
+#include "data/connection.h"
+#include "data/query.h"
+#include "data/statement_pool.h"
+#include "tests/support/testdb.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace ordilux;
+using namespace ordilux::test;
+
+namespace {
+
+// Every session of this test program carries this name on the server (libpq reads PGAPPNAME).
+QString applicationName()
+{
+    return QStringLiteral("ordilux-pool-test-%1").arg(QCoreApplication::applicationPid());
+}
+
+// The sessions of this program on the server, the asking one left out. A closed session leaves
+// the server's list a moment after the client has gone: waits up to five seconds for `expected`.
+int sessionsOnServer(int expected)
+{
+    const QString count = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = '%1' "
+                                         "AND pid <> pg_backend_pid()")
+                              .arg(applicationName());
+    int sessions = 0;
+    for (int tries = 0; tries < 250; ++tries) {
+        sessions = queryAsSuperuser(count).value(0).toInt();
+        if (sessions == expected)
+            break;
+        QThread::msleep(20);
+    }
+    return sessions;
+}
+
+SentStatement sent(const char *text)
+{
+    return SentStatement{QByteArray(text), {}};
+}
+
+class StatementPoolTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("PGAPPNAME", applicationName().toUtf8());
+        writeSettingsForTestServer();
+    }
+    void SetUp() override
+    {
+        useSchema(QString());
+        connection.setServer(TestServer::get().host);
+        connection.setPort(TestServer::get().port);
+    }
+
+    // The server process that answered `text`, opened through a query of the working connection.
+    qint64 answeringProcess(const char *text)
+    {
+        Query query(connection);
+        query.setText(QString::fromLatin1(text));
+        query.open();
+        return query.fieldInt(QStringLiteral("pid"));
+    }
+    qint64 workingProcess()
+    {
+        Query query(connection);
+        query.setText(QStringLiteral("SELECT pg_backend_pid() AS pid"));
+        query.open();
+        return query.fieldInt(QStringLiteral("pid"));
+    }
+
+    Connection connection{QStringLiteral("FDConnection1")};
+};
+
+const char *const fivePids[] = {"SELECT pg_backend_pid() AS pid, 1 AS k", "SELECT pg_backend_pid() AS pid, 2 AS k",
+                                "SELECT pg_backend_pid() AS pid, 3 AS k", "SELECT pg_backend_pid() AS pid, 4 AS k",
+                                "SELECT pg_backend_pid() AS pid, 5 AS k"};
+
+std::vector<SentStatement> fivePidPlan()
+{
+    std::vector<SentStatement> plan;
+    for (const char *text : fivePids)
+        plan.push_back(sent(text));
+    return plan;
+}
+
+TEST_F(StatementPoolTest, OneSessionLeavesEveryStatementToTheWorkingConnection)
+{
+    const qint64 working = workingProcess();
+    StatementPool pool(connection, fivePidPlan(), 1);
+    for (const char *text : fivePids)
+        EXPECT_EQ(answeringProcess(text), working) << text;
+    EXPECT_EQ(pool.answeredAhead(), 0);
+    EXPECT_EQ(pool.sessionsOpened(), 0);
+}
+
+TEST_F(StatementPoolTest, ExtraSessionsAnswerThePlanAndTheQueriesReadTheirRows)
+{
+    const qint64 working = workingProcess();
+    std::set<qint64> answering;
+    {
+        StatementPool pool(connection, fivePidPlan(), 3);
+        int k = 1;
+        for (const char *text : fivePids) {
+            Query query(connection);
+            query.setText(QString::fromLatin1(text));
+            query.open();
+            EXPECT_EQ(query.fieldInt(QStringLiteral("k")), k++);
+            EXPECT_NE(query.fieldInt(QStringLiteral("pid")), working) << text;
+            answering.insert(query.fieldInt(QStringLiteral("pid")));
+        }
+        EXPECT_EQ(pool.answeredAhead(), 5);
+        EXPECT_LE(pool.sessionsOpened(), 3);
+    }
+    EXPECT_LE(answering.size(), 3u);
+    // The working connection stays; the pool's sessions are gone.
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_EQ(sessionsOnServer(1), 1);
+}
+
+TEST_F(StatementPoolTest, ExtraSessionsNeverWriteAndGiveTheSameAnswersAsTheWorkingConnection)
+{
+    const char *const readOnly = "SELECT current_setting('transaction_read_only') AS ro";
+    const char *const figures = "SELECT count(*) AS n, sum(MONT_FACT) AS total FROM FACTURE";
+    Query alone(connection);
+    alone.setText(QString::fromLatin1(figures));
+    alone.open();
+    const QString expected = alone.fieldRawText(QStringLiteral("n")) + u'/' + alone.fieldRawText(QStringLiteral("total"));
+
+    StatementPool pool(connection, {sent(readOnly), sent(figures)}, 2);
+    Query query(connection);
+    query.setText(QString::fromLatin1(readOnly));
+    query.open();
+    EXPECT_EQ(query.fieldText(QStringLiteral("ro")), QStringLiteral("on"));
+    query.setText(QString::fromLatin1(figures));
+    query.open();
+    EXPECT_EQ(query.fieldRawText(QStringLiteral("n")) + u'/' + query.fieldRawText(QStringLiteral("total")), expected);
+    EXPECT_EQ(pool.answeredAhead(), 2);
+}
+
+TEST_F(StatementPoolTest, AStatementOutsideThePlanRunsOnTheWorkingConnection)
+{
+    const qint64 working = workingProcess();
+    StatementPool pool(connection, {sent(fivePids[0])}, 3);
+    EXPECT_EQ(answeringProcess(fivePids[1]), working);
+    EXPECT_NE(answeringProcess(fivePids[0]), working);
+}
+
+TEST_F(StatementPoolTest, AFailingStatementGivesTheErrorOfTheWorkingConnectionAndLaterOnesStillWork)
+{
+    const char *const failing = "SELECT 1/0 AS x";
+    QString sequentialError;
+    {
+        Query query(connection);
+        query.setText(QString::fromLatin1(failing));
+        try {
+            query.open();
+        } catch (const DatabaseError &error) {
+            sequentialError = error.message();
+        }
+    }
+    ASSERT_FALSE(sequentialError.isEmpty());
+
+    StatementPool pool(connection, {sent(fivePids[0]), sent(failing), sent(fivePids[1])}, 3);
+    answeringProcess(fivePids[0]);
+    Query query(connection);
+    query.setText(QString::fromLatin1(failing));
+    try {
+        query.open();
+        FAIL() << "the statement did not fail";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.message(), sequentialError);
+    }
+    EXPECT_FALSE(query.isOpen());
+    EXPECT_NO_THROW(answeringProcess(fivePids[1]));
+}
+
+TEST_F(StatementPoolTest, DestroyingThePoolCancelsWhatStillRunsAndClosesItsSessions)
+{
+    // A statement that would hold a session for ten minutes: the pool must not wait for it.
+    {
+        StatementPool pool(connection, {sent(fivePids[0]), sent("SELECT pg_sleep(600) AS pid")}, 2);
+        answeringProcess(fivePids[0]);
+        // Until the sleeping statement has started, so that there is something to cancel.
+        const QString sleeping = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = "
+                                                "'%1' AND query LIKE 'SELECT pg_sleep(600)%'")
+                                     .arg(applicationName());
+        for (int tries = 0; queryAsSuperuser(sleeping).value(0).toInt() == 0; ++tries) {
+            ASSERT_LT(tries, 1500) << "the sleeping statement never started";
+            QThread::msleep(20);
+        }
+    }
+    EXPECT_EQ(sessionsOnServer(1), 1); // the working connection alone
+}
+
+TEST_F(StatementPoolTest, SessionsThatCannotOpenLeaveTheirShareToTheWorkingConnection)
+{
+    // A role allowed a single connection: the working connection takes it, the sessions are refused.
+    execAsSuperuser(QStringLiteral("DROP ROLE IF EXISTS ordilux_one_session;"
+                                   "CREATE ROLE ordilux_one_session LOGIN PASSWORD 'une-seule' CONNECTION LIMIT 1;"));
+    QTemporaryDir dir;
+    const QString passFile = dir.filePath(QStringLiteral("pgpass.conf"));
+    {
+        QFile file(passFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("*:*:VAELO_OFFICINE:ordilux_one_session:une-seule\n");
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    connection.setUser(QStringLiteral("ordilux_one_session"));
+    connection.setPassFile(passFile);
+    const qint64 working = workingProcess();
+    std::vector<std::pair<int, int>> reports;
+    {
+        StatementPool pool(connection, fivePidPlan(), 3,
+                           [&reports](int done, int planned) { reports.emplace_back(done, planned); });
+        for (const char *text : fivePids)
+            EXPECT_EQ(answeringProcess(text), working) << text;
+        EXPECT_EQ(pool.answeredAhead(), 0);
+        EXPECT_EQ(pool.sessionsOpened(), 0);
+    }
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), std::make_pair(5, 5));
+    for (size_t i = 1; i < reports.size(); ++i)
+        EXPECT_LE(reports[i - 1].first, reports[i].first);
+    connection.close();
+    execAsSuperuser(QStringLiteral("DROP ROLE ordilux_one_session;"));
+}
+
+} // namespace
