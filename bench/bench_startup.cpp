@@ -282,9 +282,14 @@ int main(int argc, char **argv)
     QDir().mkpath(settings);
     QDir().mkpath(shared.dir.filePath(QStringLiteral("tmp")));
     const QString pgpass = settings + QStringLiteral("/pgpass.conf");
+    // ORDILUX_BENCH_SESSIONS: the sessions of the first refresh run (the program's default without).
+    const QString sessions = qEnvironmentVariable("ORDILUX_BENCH_SESSIONS").trimmed();
+    const QString sessionsLine =
+        sessions.isEmpty() ? QString() : QStringLiteral("SESSIONS_ANALYSE=%1\r\n").arg(sessions);
     if (!writeFile(settings + QStringLiteral("/config.ini"),
                    QStringLiteral("[VAELO_OFFICINE]\r\nSERVER=%1\r\nPORT=%2\r\n[DASHBOARD]\r\nFIRST=0\r\n")
-                       .arg(shared.host, shared.port)) ||
+                           .arg(shared.host, shared.port) +
+                       sessionsLine) ||
         !writeFile(pgpass, QStringLiteral("*:*:VAELO_OFFICINE:pharm:%1\n").arg(password)))
         return 3;
     QFile::setPermissions(pgpass, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

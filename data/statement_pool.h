@@ -90,6 +90,7 @@ private:
     std::vector<Job> m_jobs;
     Progress m_progress;
     int m_done = 0;
+    bool m_answering = false; // resultFor is on its way
     int m_answeredAhead = 0;
 
     mutable std::mutex m_mutex;
