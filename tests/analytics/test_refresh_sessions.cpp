@@ -1,23 +1,18 @@
 // The refresh run over extra sessions fills exactly what the run over the working connection alone
 // fills: every chart, tile, caption and selector, on the demo database and when a statement fails
 // in the middle of the run; and the settings key that chooses the number of sessions.
-#include "analytics/day_and_batch_tiles.h"
-#include "analytics/fund_page.h"
-#include "analytics/monthly_charts.h"
 #include "analytics/refresh_run.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/settings.h"
-#include "data/connection.h"
+#include "tests/support/refresh_screen.h"
 #include "tests/support/testdb.h"
 #include "ui/charts/chart_view.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QRadioButton>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -33,10 +28,7 @@ void PrintTo(const QString &text, std::ostream *out)
 
 namespace {
 
-QString applicationName()
-{
-    return QStringLiteral("ordilux-sessions-test-%1").arg(QCoreApplication::applicationPid());
-}
+QString applicationName;
 
 // Everything a run can write into a page, one line per control, in a stable order.
 QStringList screenOf(const QWidget &root)
@@ -62,18 +54,12 @@ QStringList screenOf(const QWidget &root)
     return lines;
 }
 
-// One set of everything the whole run fills, on a working connection of its own.
-struct Screen
+// Everything the whole run fills, and how many of its runs completed.
+struct Screen : RefreshScreen
 {
-    Screen()
-    {
-        connection.setServer(TestServer::get().host);
-        connection.setPort(TestServer::get().port);
-    }
     void run(int sessions)
     {
-        runRefresh(RefreshTargets{tiles, &monthly, {&allFunds, &cnas, &casnos}}, connection,
-                   [this](const QString &) { ++completedRuns; }, RefreshOptions{sessions, {}});
+        runRefresh(targets(), connection, [this](const QString &) { ++completedRuns; }, RefreshOptions{sessions, {}});
     }
     QStringList lines() const
     {
@@ -83,13 +69,6 @@ struct Screen
             all += screenOf(*page);
         return all;
     }
-
-    Connection connection{QStringLiteral("FDConnection1")};
-    DayAndBatchTiles tiles;
-    MonthlyCharts monthly{&connection};
-    FundPage allFunds{Fund::All, &connection};
-    FundPage cnas{Fund::Cnas, &connection};
-    FundPage casnos{Fund::Casnos, &connection};
     int completedRuns = 0;
 };
 
@@ -106,39 +85,15 @@ class RefreshOverSessions : public ::testing::TestWithParam<int>
 protected:
     static void SetUpTestSuite()
     {
-        qputenv("PGAPPNAME", applicationName().toUtf8());
+        applicationName = nameThisProgramsSessions(QStringLiteral("ordilux-sessions-test"));
         writeSettingsForTestServer();
-        loadFixture(QStringLiteral("sessions_periods"), QStringLiteral("analytics_periods.sql"));
-        loadFixture(QStringLiteral("sessions_run_fails"), QStringLiteral("analytics_periods.sql"));
-        execAsSuperuser(QStringLiteral("INSERT INTO sessions_run_fails.facture (NUM_FACT, DATE_FACT, "
-                                       "CODE_CENTRE, CODE_CENTRE_AS, NUM_ASSURE, "
-                                       "RANG_AD, MONT_FACT) VALUES ('P9', make_date(EXTRACT(YEAR FROM "
-                                       "CURRENT_DATE)::int - 1, 12, 2), '16001', "
-                                       "'16001', '000000000003', '00', 30.00);"
-                                       "REVOKE SELECT ON sessions_run_fails.detail_fact FROM pharm;"));
+        loadRefreshFixtures(QStringLiteral("sessions"));
     }
     void SetUp() override { ASSERT_EQ(QLocale::system().language(), QLocale::French) << "run under LANG=fr_FR.UTF-8"; }
     void TearDown() override
     {
         clock::reset();
         useSchema(QString());
-    }
-
-    // This program's sessions on the server, the asking one left out, once the closed ones have
-    // left the server's list (up to five seconds).
-    static int sessionsOnServer(int expected)
-    {
-        const QString count = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = "
-                                             "'%1' AND pid <> pg_backend_pid()")
-                                  .arg(applicationName());
-        int sessions = 0;
-        for (int tries = 0; tries < 250; ++tries) {
-            sessions = queryAsSuperuser(count).value(0).toInt();
-            if (sessions == expected)
-                break;
-            QThread::msleep(20);
-        }
-        return sessions;
     }
 };
 
@@ -157,7 +112,7 @@ TEST_P(RefreshOverSessions, FillsEveryControlAsTheWorkingConnectionAloneDoes)
     EXPECT_EQ(pooled.completedRuns, 1);
     expectSameScreen(alone.lines(), pooled.lines());
     EXPECT_FALSE(pooled.connection.isOpen());
-    EXPECT_EQ(sessionsOnServer(0), 0);
+    EXPECT_EQ(sessionsNamed(applicationName, 0), 0);
 }
 
 // The boxes' table unreadable in the middle of the run (month comparison): what came before shows
@@ -186,7 +141,7 @@ TEST_P(RefreshOverSessions, AFailureInTheMiddleLeavesTheSameScreenAndTheSameErro
     EXPECT_EQ(pooled.completedRuns, 1);
     expectSameScreen(alone.lines(), pooled.lines());
     EXPECT_EQ(alone.connection.isOpen(), pooled.connection.isOpen());
-    EXPECT_EQ(sessionsOnServer(0), 0);
+    EXPECT_EQ(sessionsNamed(applicationName, 0), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, RefreshOverSessions, ::testing::Values(2, 3, 8));

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "data/connection.h"
+#include "tests/support/refresh_screen.h"
 #include "tests/support/testdb.h"
 #include "ui/charts/chart_view.h"
 
@@ -47,27 +48,17 @@ QStringList seriesOf(const ChartView *chart, int series = 0)
     return items;
 }
 
-class WholeRefreshRun : public ::testing::Test
+class WholeRefreshRun : public ::testing::Test, protected RefreshScreen
 {
 protected:
     static void SetUpTestSuite()
     {
         writeSettingsForTestServer();
-        loadFixture(QStringLiteral("analytics_periods"), QStringLiteral("analytics_periods.sql"));
-        // One invoice more in December of last year, and no right to read the boxes.
-        loadFixture(QStringLiteral("analytics_run_fails"), QStringLiteral("analytics_periods.sql"));
-        execAsSuperuser(QStringLiteral("INSERT INTO analytics_run_fails.facture (NUM_FACT, DATE_FACT, "
-                                       "CODE_CENTRE, CODE_CENTRE_AS, NUM_ASSURE, "
-                                       "RANG_AD, MONT_FACT) VALUES ('P9', make_date(EXTRACT(YEAR FROM "
-                                       "CURRENT_DATE)::int - 1, 12, 2), '16001', "
-                                       "'16001', '000000000003', '00', 30.00);"
-                                       "REVOKE SELECT ON analytics_run_fails.detail_fact FROM pharm;"));
+        loadRefreshFixtures(QStringLiteral("analytics"));
     }
     void SetUp() override
     {
         ASSERT_EQ(QLocale::system().language(), QLocale::French) << "run under LANG=fr_FR.UTF-8";
-        connection.setServer(TestServer::get().host);
-        connection.setPort(TestServer::get().port);
         useSchema(QStringLiteral("analytics_periods"));
         // December of the server's year: the month compared and the periods preselected.
         clock::setFixed(QDateTime(QDate(thisYear, 12, 1), QTime(9, 0)));
@@ -80,8 +71,7 @@ protected:
 
     void run()
     {
-        runRefresh(RefreshTargets{tiles, &monthly, {&allFunds, &cnas, &casnos}}, connection,
-                   [this](const QString &text) { status = text; });
+        runRefresh(targets(), connection, [this](const QString &text) { status = text; });
     }
     template <class Page> ChartView *chart(const Page &page, const char *name) const
     {
@@ -91,12 +81,6 @@ protected:
         return found;
     }
 
-    Connection connection{QStringLiteral("FDConnection1")};
-    DayAndBatchTiles tiles;
-    MonthlyCharts monthly{&connection};
-    FundPage allFunds{Fund::All, &connection};
-    FundPage cnas{Fund::Cnas, &connection};
-    FundPage casnos{Fund::Casnos, &connection};
     QString status = QStringLiteral("avant");
 };
 

@@ -20,28 +20,7 @@ using namespace ordilux::test;
 
 namespace {
 
-// Every session of this test program carries this name on the server (libpq reads PGAPPNAME).
-QString applicationName()
-{
-    return QStringLiteral("ordilux-pool-test-%1").arg(QCoreApplication::applicationPid());
-}
-
-// The sessions of this program on the server, the asking one left out. A closed session leaves
-// the server's list a moment after the client has gone: waits up to five seconds for `expected`.
-int sessionsOnServer(int expected)
-{
-    const QString count = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = '%1' "
-                                         "AND pid <> pg_backend_pid()")
-                              .arg(applicationName());
-    int sessions = 0;
-    for (int tries = 0; tries < 250; ++tries) {
-        sessions = queryAsSuperuser(count).value(0).toInt();
-        if (sessions == expected)
-            break;
-        QThread::msleep(20);
-    }
-    return sessions;
-}
+QString applicationName; // of every session this program opens
 
 SentStatement sent(const char *text)
 {
@@ -53,7 +32,7 @@ class StatementPoolTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        qputenv("PGAPPNAME", applicationName().toUtf8());
+        applicationName = nameThisProgramsSessions(QStringLiteral("ordilux-pool-test"));
         writeSettingsForTestServer();
     }
     void SetUp() override
@@ -125,7 +104,7 @@ TEST_F(StatementPoolTest, ExtraSessionsAnswerThePlanAndTheQueriesReadTheirRows)
     EXPECT_LE(answering.size(), 3u);
     // The working connection stays; the pool's sessions are gone.
     EXPECT_TRUE(connection.isOpen());
-    EXPECT_EQ(sessionsOnServer(1), 1);
+    EXPECT_EQ(sessionsNamed(applicationName, 1), 1);
 }
 
 TEST_F(StatementPoolTest, ExtraSessionsNeverWriteAndGiveTheSameAnswersAsTheWorkingConnection)
@@ -194,13 +173,13 @@ TEST_F(StatementPoolTest, DestroyingThePoolCancelsWhatStillRunsAndClosesItsSessi
         // Until the sleeping statement has started, so that there is something to cancel.
         const QString sleeping = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = "
                                                 "'%1' AND query LIKE 'SELECT pg_sleep(600)%'")
-                                     .arg(applicationName());
+                                     .arg(applicationName);
         for (int tries = 0; queryAsSuperuser(sleeping).value(0).toInt() == 0; ++tries) {
             ASSERT_LT(tries, 1500) << "the sleeping statement never started";
             QThread::msleep(20);
         }
     }
-    EXPECT_EQ(sessionsOnServer(1), 1); // the working connection alone
+    EXPECT_EQ(sessionsNamed(applicationName, 1), 1); // the working connection alone
 }
 
 TEST_F(StatementPoolTest, SessionsThatCannotOpenLeaveTheirShareToTheWorkingConnection)

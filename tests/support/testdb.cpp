@@ -1,8 +1,10 @@
 #include "tests/support/testdb.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <cstdio>
 #include <cstdlib>
 #include <libpq-fe.h>
@@ -108,6 +110,28 @@ void loadFixture(const QString &schema, const QString &fixtureFile)
                "\nGRANT USAGE ON SCHEMA %1 TO pharm; GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO pharm;")
                .arg(quoted);
     execAsSuperuser(sql);
+}
+
+QString nameThisProgramsSessions(const QString &program)
+{
+    const QString name = QStringLiteral("%1-%2").arg(program).arg(QCoreApplication::applicationPid());
+    qputenv("PGAPPNAME", name.toUtf8());
+    return name;
+}
+
+int sessionsNamed(const QString &applicationName, int expected)
+{
+    const QString count = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = '%1' "
+                                         "AND pid <> pg_backend_pid()")
+                              .arg(applicationName);
+    int sessions = 0;
+    for (int tries = 0; tries < 250; ++tries) {
+        sessions = queryAsSuperuser(count).value(0).toInt();
+        if (sessions == expected)
+            break;
+        QThread::msleep(20);
+    }
+    return sessions;
 }
 
 void useSchema(const QString &schema)

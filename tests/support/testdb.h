@@ -21,6 +21,13 @@ void execAsSuperuser(const QString &sql, const QString &database = QStringLitera
 // Runs a query as the superuser and returns the first column of every row as text.
 QStringList queryAsSuperuser(const QString &sql, const QString &database = QStringLiteral("VAELO_OFFICINE"));
 
+// Names every libpq session this test program opens from now on (PGAPPNAME), after the program
+// and its process id, and returns that name.
+QString nameThisProgramsSessions(const QString &program);
+// The sessions carrying that name on the server, the asking one left out. A closed session leaves
+// the server's list a moment after the client has gone: waits up to five seconds for `expected`.
+int sessionsNamed(const QString &applicationName, int expected);
+
 // Creates schema `schema` in VAELO_OFFICINE holding the demo tables (demo/schema.sql) filled by
 // the SQL file tests/fixtures/<fixtureFile>, readable by role pharm. Any earlier schema of that
 // name is dropped first.
