@@ -209,7 +209,10 @@ void BM_StartToMainWindow(benchmark::State &state)
             if (seen.mainWindow)
                 mainMs = double(timer.nsecsElapsed()) / 1e6;
             else
-                QThread::usleep(500);
+                // Every look is a round trip to the X server: at half a millisecond until the
+                // splash shows, then every 5 ms, so that the bench and the X server do not take
+                // the processors the start-up itself needs (its refresh run waits on the database).
+                QThread::usleep(splashMs < 0 ? 500 : 5000);
         }
         ordilux.terminate();
         ordilux.waitForFinished(10000);
