@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <libpq-fe.h>
+#include <system_error>
 
 namespace ordilux {
 
@@ -44,23 +45,30 @@ StatementPool::StatementPool(Connection &working, std::vector<SentStatement> pla
     m_jobs.reserve(plan.size());
     for (SentStatement &statement : plan)
         m_jobs.push_back(Job{std::move(statement)});
-    const int extra = std::min(sessions, maximumSessions);
-    if (extra > 1 && !m_jobs.empty()) {
-        SessionParameters parameters;
-        try {
-            parameters = working.sessionParameters();
-        } catch (const std::exception &) {
-            // Settings the working connection cannot open with either: it says so itself, at the
-            // first statement, as without a pool.
-            m_working.setStatementPool(this);
-            return;
-        }
-        m_sessions.resize(size_t(extra));
-        m_liveSessions = extra;
-        for (int i = 0; i < extra; ++i)
-            m_sessions[size_t(i)].thread = std::thread([this, i, parameters] { runSession(i, parameters); });
-    }
     m_working.setStatementPool(this);
+    const int extra = std::min(sessions, maximumSessions);
+    if (extra < 2 || m_jobs.empty())
+        return;
+    SessionParameters parameters;
+    try {
+        parameters = working.sessionParameters();
+    } catch (const std::exception &) {
+        // Settings the working connection cannot open with either: it says so itself, at the
+        // first statement, as without a pool.
+        return;
+    }
+    m_sessions.resize(size_t(extra));
+    m_liveSessions = extra;
+    for (int i = 0; i < extra; ++i) {
+        try {
+            m_sessions[size_t(i)].thread = std::thread([this, i, parameters] { runSession(i, parameters); });
+        } catch (const std::system_error &) {
+            // No thread to be had: the sessions that started, or the working connection, do it all.
+            const std::lock_guard lock(m_mutex);
+            m_liveSessions -= extra - i;
+            break;
+        }
+    }
 }
 
 StatementPool::~StatementPool()
