@@ -1,5 +1,6 @@
 #include "analytics/distribution_window.h"
 
+#include "analytics/connection_closer.h"
 #include "core/clock.h"
 #include "core/desktop_services.h"
 #include "core/formats.h"
@@ -47,20 +48,6 @@ const char *const yearConditions[DistributionWindow::yearCount] = {
     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-1",
     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-2",
     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-3",
-};
-
-// The statement's query discarded and the working connection closed on the way out, whatever
-// happened; the query is declared after it, so it goes first.
-class ConnectionCloser
-{
-public:
-    explicit ConnectionCloser(Connection &connection) : m_connection(connection) {}
-    ~ConnectionCloser() { m_connection.close(); }
-    ConnectionCloser(const ConnectionCloser &) = delete;
-    ConnectionCloser &operator=(const ConnectionCloser &) = delete;
-
-private:
-    Connection &m_connection;
 };
 
 double donutTotal(const QPieSeries &donut)

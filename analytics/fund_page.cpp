@@ -27,8 +27,8 @@
 namespace ordilux {
 
 using charts::CaptionBar;
+using charts::ChartDescription;
 using charts::ChartKind;
-using charts::ChartSpec;
 using charts::ChartView;
 
 namespace {
@@ -78,7 +78,7 @@ struct AnnualNames
 
 } // namespace
 
-struct FundPageSpec
+struct FundPageDescription
 {
     const char *sheet;
     const char *subPageControl;
@@ -96,7 +96,7 @@ struct FundPageSpec
 namespace {
 
 // clang-format off
-const FundPageSpec allFundsPage{
+const FundPageDescription allFundsPage{
     "NxPageSheet62", "NxPageControl63", 0, 0, "  ", true,
     {"Analyse trimestrielle (CNAS/CASNOS)", "ComboBox2", "NxPanel9", "Panel1", "Chart3", "Chart2", "Chart13",
      "Chart6", "Chart14", "Series2", "sSpeedButton1", "Distribution Trimestrielle du Chiffre d'Affaires"},
@@ -107,7 +107,7 @@ const FundPageSpec allFundsPage{
      "Moyenne-Facture (comparaison annuelle)", "sSpeedButton3", "Distribution du Chiffre d'Affaires par Caisses",
      "req120_7_2", "req120_8_2", "cond1", "cond4"}};
 
-const FundPageSpec cnasPage{
+const FundPageDescription cnasPage{
     "NxPageSheet66", "NxPageControl64", '1', 0, " ", true,
     {"CNAS - Analyse trimestrielle", "ComboBox3", "NxPanel88", "Panel7", "Chart25", "Chart26", "Chart27", "Chart28",
      "Chart29", "Series2", nullptr, nullptr},
@@ -118,7 +118,7 @@ const FundPageSpec cnasPage{
      "MOYENNE-FACTURE CNAS  (comparaison annuelle)", nullptr, nullptr, "req120_7_3", "req120_8_3", "cond2",
      "cond5"}};
 
-const FundPageSpec casnosPage{
+const FundPageDescription casnosPage{
     "NxPageSheet63", "NxPageControl65", '2', 2, " ", false,
     {"CASNOS - Analyse trimestrielle", "ComboBox4", "NxPanel136", "Panel14", "Chart40", "Chart41", "Chart42",
      "Chart43", "Chart44", "Series2", nullptr, nullptr},
@@ -130,7 +130,7 @@ const FundPageSpec casnosPage{
      "cond6"}};
 // clang-format on
 
-const FundPageSpec &specOf(Fund fund)
+const FundPageDescription &descriptionOf(Fund fund)
 {
     switch (fund) {
     case Fund::Cnas:
@@ -269,34 +269,35 @@ QToolButton *distributionButton(const char *name, const char *hint, QWidget *par
     return button;
 }
 
-ChartSpec yearSeriesSpec(const char *chart, ChartKind kind, const QString &markPattern,
-                         const char *thisYearSeries)
+ChartDescription yearSeriesDescription(const char *chart, ChartKind kind, const QString &markPattern,
+                                       const char *thisYearSeries)
 {
     const QString name = QLatin1String(chart);
-    return ChartSpec{.objectName = name,
-                     .kind = kind,
-                     .seriesNames = {name + QStringLiteral("YearBeforeLast"),
-                                     name + QStringLiteral("LastYear"),
-                                     thisYearSeries ? QString::fromLatin1(thisYearSeries)
-                                                    : name + QStringLiteral("ThisYear")},
-                     .seriesColors = {charts::yearBeforeLastGreen, std::nullopt, charts::currentYearOrange},
-                     .markPattern = markPattern,
-                     .legend = true,
-                     .draggable = false};
+    return ChartDescription{
+        .objectName = name,
+        .kind = kind,
+        .seriesNames = {name + QStringLiteral("YearBeforeLast"), name + QStringLiteral("LastYear"),
+                        thisYearSeries ? QString::fromLatin1(thisYearSeries)
+                                       : name + QStringLiteral("ThisYear")},
+        .seriesColors = {charts::yearBeforeLastGreen, std::nullopt, charts::currentYearOrange},
+        .markPattern = markPattern,
+        .legend = true,
+        .draggable = false};
 }
 
-ChartSpec perYearSpec(const char *chart, ChartKind kind, const QString &markPattern,
-                      const char *series = nullptr)
+ChartDescription perYearDescription(const char *chart, ChartKind kind, const QString &markPattern,
+                                    const char *series = nullptr)
 {
     const QString name = QLatin1String(chart);
-    return ChartSpec{.objectName = name,
-                     .kind = kind,
-                     .seriesNames = {series ? QString::fromLatin1(series) : name + QStringLiteral("Series")},
-                     .colorPerPoint = true,
-                     .markPattern = markPattern,
-                     .draggable = false,
-                     .marker = charts::MarkerShape::Square,
-                     .lineWidth = 7};
+    return ChartDescription{
+        .objectName = name,
+        .kind = kind,
+        .seriesNames = {series ? QString::fromLatin1(series) : name + QStringLiteral("Series")},
+        .colorPerPoint = true,
+        .markPattern = markPattern,
+        .draggable = false,
+        .marker = charts::MarkerShape::Square,
+        .lineWidth = 7};
 }
 
 // The right-hand block of a comparison sub-page: two charts above (upper pair), two below.
@@ -355,16 +356,16 @@ struct YearRow
 } // namespace
 
 FundPage::FundPage(Fund fund, Connection *connection, QWidget *parent)
-    : QWidget(parent), m_spec(specOf(fund)), m_fund(fund), m_connection(connection)
+    : QWidget(parent), m_description(descriptionOf(fund)), m_fund(fund), m_connection(connection)
 {
-    setObjectName(QLatin1String(m_spec.sheet));
-    m_subPages = named(new QTabWidget(this), m_spec.subPageControl);
+    setObjectName(QLatin1String(m_description.sheet));
+    m_subPages = named(new QTabWidget(this), m_description.subPageControl);
     m_subPages->setStyleSheet(QStringLiteral("QTabWidget#%1 > QTabBar::tab { width: 100px; }")
-                                  .arg(QLatin1String(m_spec.subPageControl)));
+                                  .arg(QLatin1String(m_description.subPageControl)));
     m_subPages->addTab(buildPeriodSubPage(Period::Quarter), QStringLiteral("Trimestriel"));
     m_subPages->addTab(buildPeriodSubPage(Period::HalfYear), QStringLiteral("Semestriel"));
     m_subPages->addTab(buildAnnualSubPage(), QStringLiteral("Annuel"));
-    m_subPages->setCurrentIndex(m_spec.startSubPage);
+    m_subPages->setCurrentIndex(m_description.startSubPage);
 
     auto *list = named(new QToolButton(m_subPages), "tabListButton");
     list->setArrowType(Qt::DownArrow);
@@ -383,7 +384,7 @@ FundPage::~FundPage() = default;
 QWidget *FundPage::buildPeriodSubPage(Period period)
 {
     const PeriodKind &kind = kindOf(period);
-    const PeriodNames &names = period == Period::Quarter ? m_spec.quarter : m_spec.halfYear;
+    const PeriodNames &names = period == Period::Quarter ? m_description.quarter : m_description.halfYear;
     PeriodCharts &charts = m_periods.at(std::size_t(period));
 
     auto *sheet = new QWidget;
@@ -399,16 +400,16 @@ QWidget *FundPage::buildPeriodSubPage(Period period)
     connect(charts.selector, &QComboBox::activated, this,
             guardedSlot([this, period] { refreshPeriod(period); }));
 
-    charts.turnover = new ChartView(yearSeriesSpec(names.turnover, ChartKind::VerticalBars,
-                                                   charts::amountMark, names.thisYearTurnoverSeries));
+    charts.turnover = new ChartView(yearSeriesDescription(names.turnover, ChartKind::VerticalBars,
+                                                          charts::amountMark, names.thisYearTurnoverSeries));
     charts.insured = new ChartView(
-        yearSeriesSpec(names.insured, ChartKind::HorizontalBars, charts::wholeNumberMark, nullptr));
+        yearSeriesDescription(names.insured, ChartKind::HorizontalBars, charts::wholeNumberMark, nullptr));
     charts.invoices = new ChartView(
-        yearSeriesSpec(names.invoices, ChartKind::HorizontalBars, charts::wholeNumberMark, nullptr));
+        yearSeriesDescription(names.invoices, ChartKind::HorizontalBars, charts::wholeNumberMark, nullptr));
     charts.boxes = new ChartView(
-        yearSeriesSpec(names.boxes, ChartKind::HorizontalBars, charts::wholeNumberMark, nullptr));
+        yearSeriesDescription(names.boxes, ChartKind::HorizontalBars, charts::wholeNumberMark, nullptr));
     charts.surcharges = new ChartView(
-        yearSeriesSpec(names.surcharges, ChartKind::HorizontalBars, kind.surchargeMark, nullptr));
+        yearSeriesDescription(names.surcharges, ChartKind::HorizontalBars, kind.surchargeMark, nullptr));
     if (names.thisYearTurnoverSeries)
         connect(charts.turnover, &ChartView::pointClicked, this,
                 guarded([this, turnover = charts.turnover](int series, int index) {
@@ -433,13 +434,14 @@ QWidget *FundPage::buildPeriodSubPage(Period period)
     left->setFixedWidth(540);
     row->addWidget(left);
     row->addWidget(
-        fourCharts(names.block, names.upperPair,
-                   {captioned(QString::fromUtf8(kind.insuredCaption), charts.insured),
-                    captioned(QString::fromUtf8(kind.invoicesCaption), charts.invoices),
-                    captioned(QString::fromUtf8(kind.boxesCaption).arg(QLatin1String(m_spec.boxesCaptionGap)),
-                              charts.boxes),
-                    captioned(QString::fromUtf8(kind.surchargesCaption), charts.surcharges)},
-                   sheet),
+        fourCharts(
+            names.block, names.upperPair,
+            {captioned(QString::fromUtf8(kind.insuredCaption), charts.insured),
+             captioned(QString::fromUtf8(kind.invoicesCaption), charts.invoices),
+             captioned(QString::fromUtf8(kind.boxesCaption).arg(QLatin1String(m_description.boxesCaptionGap)),
+                       charts.boxes),
+             captioned(QString::fromUtf8(kind.surchargesCaption), charts.surcharges)},
+            sheet),
         1);
     column->addLayout(row, 1);
     return sheet;
@@ -447,7 +449,7 @@ QWidget *FundPage::buildPeriodSubPage(Period period)
 
 QWidget *FundPage::buildAnnualSubPage()
 {
-    const AnnualNames &names = m_spec.annual;
+    const AnnualNames &names = m_description.annual;
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("annualPage"));
     auto *column = bareColumn(sheet);
@@ -467,22 +469,22 @@ QWidget *FundPage::buildAnnualSubPage()
     band->addStretch(1);
     column->addLayout(band);
 
-    m_annual.turnover = new ChartView(
-        perYearSpec(names.turnover, ChartKind::VerticalBars, charts::amountMark, names.turnoverSeries));
+    m_annual.turnover = new ChartView(perYearDescription(names.turnover, ChartKind::VerticalBars,
+                                                         charts::amountMark, names.turnoverSeries));
     m_annual.turnover->setMarkTextHandler(
         [this](int, int index, const QString &prepared) { return annualTurnoverMarkText(index, prepared); });
     m_annual.averagePerDay =
-        new ChartView(perYearSpec(names.averagePerDay, ChartKind::Line, charts::averageMark));
+        new ChartView(perYearDescription(names.averagePerDay, ChartKind::Line, charts::averageMark));
     m_annual.averageInvoice =
-        new ChartView(perYearSpec(names.averageInvoice, ChartKind::Line, charts::averageMark));
+        new ChartView(perYearDescription(names.averageInvoice, ChartKind::Line, charts::averageMark));
     m_annual.insured =
-        new ChartView(perYearSpec(names.insured, ChartKind::HorizontalBars, charts::wholeNumberMark));
+        new ChartView(perYearDescription(names.insured, ChartKind::HorizontalBars, charts::wholeNumberMark));
     m_annual.invoices =
-        new ChartView(perYearSpec(names.invoices, ChartKind::HorizontalBars, charts::wholeNumberMark));
+        new ChartView(perYearDescription(names.invoices, ChartKind::HorizontalBars, charts::wholeNumberMark));
     m_annual.boxes =
-        new ChartView(perYearSpec(names.boxes, ChartKind::HorizontalBars, charts::wholeNumberMark));
+        new ChartView(perYearDescription(names.boxes, ChartKind::HorizontalBars, charts::wholeNumberMark));
     m_annual.surcharges =
-        new ChartView(perYearSpec(names.surcharges, ChartKind::HorizontalBars, charts::amountMark));
+        new ChartView(perYearDescription(names.surcharges, ChartKind::HorizontalBars, charts::amountMark));
 
     auto *turnoverBar = new CaptionBar(QStringLiteral("Chiffres d'affaires annuelles (comparaison)"));
     if (names.distributionButton) {
@@ -544,21 +546,21 @@ void FundPage::setYearToDateCaption(const QString &caption)
 std::vector<QueryStep> FundPage::periodStatements(Period period) const
 {
     const PeriodKind &kind = kindOf(period);
-    const bool allFunds = m_spec.fundDigit == 0;
-    const char digit = m_spec.fundDigit;
+    const bool allFunds = m_description.fundDigit == 0;
+    const char digit = m_description.fundDigit;
     const auto where = [allFunds, digit](const char *allFundsText, const char *fundText) {
         return allFunds ? QString(QLatin1String(allFundsText)) : QLatin1String(fundText) + quoted(digit);
     };
     std::vector<QueryStep> steps;
     for (int series = 0; series < 3; ++series)
-        steps.push_back([name = kind.totalsTemplate, where = where(kind.allFundsTotals[series], kind.fundTotals[series])](
-                            Query &query) {
+        steps.push_back([name = kind.totalsTemplate,
+                         where = where(kind.allFundsTotals[series], kind.fundTotals[series])](Query &query) {
             query.loadTemplate(QLatin1String(name));
             query.setMacro(QStringLiteral("Where"), where);
         });
     for (int series = 0; series < 3; ++series)
-        steps.push_back([name = kind.boxesTemplate, where = where(kind.allFundsBoxes[series], kind.fundBoxes[series])](
-                            Query &query) {
+        steps.push_back([name = kind.boxesTemplate,
+                         where = where(kind.allFundsBoxes[series], kind.fundBoxes[series])](Query &query) {
             query.loadTemplate(QLatin1String(name));
             query.setMacro(QStringLiteral("Where"), where);
         });
@@ -620,10 +622,11 @@ void FundPage::refreshPeriod(Period period)
 
 std::vector<QueryStep> FundPage::annualStatements() const
 {
-    const AnnualNames &names = m_spec.annual;
+    const AnnualNames &names = m_description.annual;
     const bool wholeYear = m_wholeYear->isChecked();
-    const bool allFunds = m_spec.fundDigit == 0;
-    const QString fundCondition = allFunds ? QString() : annualFundCondition + quoted(m_spec.fundDigit);
+    const bool allFunds = m_description.fundDigit == 0;
+    const QString fundCondition =
+        allFunds ? QString() : annualFundCondition + quoted(m_description.fundDigit);
     const QString totalsWhere = allFunds ? threeYears : threeYears + QStringLiteral(" AND ") + fundCondition;
     const auto wholeYearOr = [wholeYear, totalsWhere](const char *name, const char *yearToDate) -> QueryStep {
         if (!wholeYear)
@@ -678,7 +681,7 @@ void FundPage::refreshAnnual()
                                                   : std::nullopt);
     };
     const bool fullHistory = totals.size() >= 3;
-    if (!m_spec.turnoverFromTotalsOnlyWhenShort)
+    if (!m_description.turnoverFromTotalsOnlyWhenShort)
         drawTotalsTurnover(false);
     else if (!fullHistory)
         drawTotalsTurnover(true);
@@ -724,7 +727,7 @@ void FundPage::refreshAnnual()
         m_annual.turnover->clearSeries(0);
         for (const ComparisonRow &row : comparison)
             m_annual.turnover->appendPoint(0, row.turnover, row.year);
-    } else if (m_spec.turnoverFromTotalsOnlyWhenShort && fullHistory) {
+    } else if (m_description.turnoverFromTotalsOnlyWhenShort && fullHistory) {
         // Three years of totals but a shorter comparison: the totals, not the previous run's bars.
         drawTotalsTurnover(true);
     }

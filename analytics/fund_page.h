@@ -36,7 +36,7 @@ enum class Period
     HalfYear
 };
 
-struct FundPageSpec; // fund_page.cpp
+struct FundPageDescription; // fund_page.cpp
 
 class FundPage : public QWidget
 {
@@ -104,7 +104,7 @@ private:
     QWidget *buildAnnualSubPage();
     void showPointValue(int index, double value);
 
-    const FundPageSpec &m_spec;
+    const FundPageDescription &m_description;
     Fund m_fund;
     Connection *m_connection = nullptr;
     QTabWidget *m_subPages = nullptr;

@@ -18,8 +18,8 @@
 namespace ordilux {
 
 using charts::CaptionBar;
+using charts::ChartDescription;
 using charts::ChartKind;
-using charts::ChartSpec;
 using charts::ChartView;
 using charts::MarkerShape;
 
@@ -69,28 +69,29 @@ QVBoxLayout *bareColumn(QWidget *widget)
     return layout;
 }
 
-ChartSpec overviewSpec(const char *chart, ChartKind kind, const char *series, QColor color, int pageSize,
-                       int labelAngle, const QString &markPattern, MarkerShape marker = MarkerShape::Circle)
+ChartDescription overviewDescription(const char *chart, ChartKind kind, const char *series, QColor color,
+                                     int pageSize, int labelAngle, const QString &markPattern,
+                                     MarkerShape marker = MarkerShape::Circle)
 {
-    return ChartSpec{.objectName = QLatin1String(chart),
-                     .kind = kind,
-                     .seriesNames = {QLatin1String(series)},
-                     .seriesColors = {color},
-                     .markPattern = markPattern,
-                     .labelAngle = labelAngle,
-                     .pageSize = pageSize,
-                     .marker = marker};
+    return ChartDescription{.objectName = QLatin1String(chart),
+                            .kind = kind,
+                            .seriesNames = {QLatin1String(series)},
+                            .seriesColors = {color},
+                            .markPattern = markPattern,
+                            .labelAngle = labelAngle,
+                            .pageSize = pageSize,
+                            .marker = marker};
 }
 
-ChartSpec comparisonSpec(const char *chart, const char *series, const QString &markPattern,
-                         bool colorPerPoint, bool draggable)
+ChartDescription comparisonDescription(const char *chart, const char *series, const QString &markPattern,
+                                       bool colorPerPoint, bool draggable)
 {
-    return ChartSpec{.objectName = QLatin1String(chart),
-                     .kind = ChartKind::VerticalBars,
-                     .seriesNames = {QLatin1String(series)},
-                     .colorPerPoint = colorPerPoint,
-                     .markPattern = markPattern,
-                     .draggable = draggable};
+    return ChartDescription{.objectName = QLatin1String(chart),
+                            .kind = ChartKind::VerticalBars,
+                            .seriesNames = {QLatin1String(series)},
+                            .colorPerPoint = colorPerPoint,
+                            .markPattern = markPattern,
+                            .draggable = draggable};
 }
 
 } // namespace
@@ -119,14 +120,16 @@ QWidget *MonthlyCharts::buildOverview()
         panel->setObjectName(QLatin1String(blockName));
         return panel;
     };
-    m_turnover = new ChartView(overviewSpec("Chart1", ChartKind::VerticalBars, "Series1",
-                                            charts::paletteColor(0), 12, 30, charts::monthlyTurnoverMark));
-    m_insured = new ChartView(overviewSpec("Chart4", ChartKind::Line, "Series23", charts::paletteColor(2), 16,
-                                           30, charts::wholeNumberMark));
-    m_invoices = new ChartView(overviewSpec("Chart5", ChartKind::Line, "Series24", charts::paletteColor(3),
-                                            12, 30, charts::wholeNumberMark, MarkerShape::Square));
-    m_boxes = new ChartView(overviewSpec("Chart9", ChartKind::Line, "LineSeries2", charts::paletteColor(6),
-                                         16, 25, charts::wholeNumberMark));
+    m_turnover =
+        new ChartView(overviewDescription("Chart1", ChartKind::VerticalBars, "Series1",
+                                          charts::paletteColor(0), 12, 30, charts::monthlyTurnoverMark));
+    m_insured = new ChartView(overviewDescription("Chart4", ChartKind::Line, "Series23",
+                                                  charts::paletteColor(2), 16, 30, charts::wholeNumberMark));
+    m_invoices =
+        new ChartView(overviewDescription("Chart5", ChartKind::Line, "Series24", charts::paletteColor(3), 12,
+                                          30, charts::wholeNumberMark, MarkerShape::Square));
+    m_boxes = new ChartView(overviewDescription("Chart9", ChartKind::Line, "LineSeries2",
+                                                charts::paletteColor(6), 16, 25, charts::wholeNumberMark));
     column->addWidget(block("NxPanel138", "NxPanel7", "C.A mensuels", m_turnover, m_turnoverBar));
     column->addWidget(block("NxPanel6", "NxPanel134", "Nombre mensuel d'Assurés", m_insured, m_insuredBar));
     column->addWidget(
@@ -148,7 +151,8 @@ QWidget *MonthlyCharts::buildComparison()
 
     m_monthTurnoverBar = named(new CaptionBar(designComparisonCaption), "NxPanel18");
     m_monthTurnoverBar->addLeading(m_monthSelector);
-    m_monthTurnover = new ChartView(comparisonSpec("Chart7", "BarSeries2", charts::amountMark, true, false));
+    m_monthTurnover =
+        new ChartView(comparisonDescription("Chart7", "BarSeries2", charts::amountMark, true, false));
     bareColumn(sheet)->addWidget(charts::chartBlock(m_monthTurnoverBar, m_monthTurnover, sheet));
     return sheet;
 }
@@ -170,13 +174,13 @@ QWidget *MonthlyCharts::buildOtherComparisons()
         return charts::chartBlock(bar, chart);
     };
     m_monthInsured =
-        new ChartView(comparisonSpec("Chart8", "BarSeries1", charts::wholeNumberMark, false, true));
+        new ChartView(comparisonDescription("Chart8", "BarSeries1", charts::wholeNumberMark, false, true));
     m_monthInvoices =
-        new ChartView(comparisonSpec("Chart10", "BarSeries3", charts::wholeNumberMark, false, true));
+        new ChartView(comparisonDescription("Chart10", "BarSeries3", charts::wholeNumberMark, false, true));
     m_monthSurcharges =
-        new ChartView(comparisonSpec("Chart11", "BarSeries4", charts::amountMark, false, true));
+        new ChartView(comparisonDescription("Chart11", "BarSeries4", charts::amountMark, false, true));
     m_monthBoxes =
-        new ChartView(comparisonSpec("Chart12", "BarSeries5", charts::wholeNumberMark, false, true));
+        new ChartView(comparisonDescription("Chart12", "BarSeries5", charts::wholeNumberMark, false, true));
 
     QHBoxLayout *upper = pair("NxPanel19");
     upper->addWidget(block("NxPanel20", m_monthInsured, m_monthInsuredBar));

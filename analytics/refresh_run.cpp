@@ -188,8 +188,8 @@ void runRefresh(DayAndBatchTiles &tiles, Connection &connection,
 
 int refreshSessionCount()
 {
-    const int sessions =
-        settings::readInt(QStringLiteral("DASHBOARD"), QStringLiteral("SESSIONS_ANALYSE"), defaultRefreshSessions);
+    const int sessions = settings::readInt(QStringLiteral("DASHBOARD"), QStringLiteral("SESSIONS_ANALYSE"),
+                                           defaultRefreshSessions);
     return std::clamp(sessions, 1, StatementPool::maximumSessions);
 }
 

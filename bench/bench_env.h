@@ -1,8 +1,15 @@
 #pragma once
-// What the benchmarks read from their environment: the server of scripts/pg.sh (DIR/env).
+// What the benchmarks share: the server of scripts/pg.sh (DIR/env) read from their environment,
+// psql to compare with, and the median of their measures.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace ordilux::bench {
 
@@ -16,6 +23,60 @@ inline QString requiredEnv(const char *name)
         std::exit(2);
     }
     return value;
+}
+
+// A password file for pharm (any server, the demo database), readable by its owner alone; false
+// when it cannot be written.
+inline bool writePassFile(const QString &path, const QString &password)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(QStringLiteral("*:*:VAELO_OFFICINE:pharm:%1\n").arg(password).toUtf8());
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The psql program itself, newest version first: /usr/bin/psql is Debian's Perl wrapper, whose
+// start would count against psql.
+inline QString psqlProgram()
+{
+    QStringList versions =
+        QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(versions.begin(), versions.end(),
+              [](const QString &a, const QString &b) { return a.toDouble() > b.toDouble(); });
+    for (const QString &version : versions) {
+        const QString candidate = QStringLiteral("/usr/lib/postgresql/%1/bin/psql").arg(version);
+        if (QFile::exists(candidate))
+            return candidate;
+    }
+    return QStringLiteral("psql");
+}
+
+// One psql process as pharm on host:port with that password file: one connection, the statements
+// of the file, results written to /dev/null. Returns the error text, empty on success.
+inline QString runPsql(const QString &host, const QString &port, const QString &passFile, const QString &file)
+{
+    static const QString program = psqlProgram();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPASSFILE"), passFile);
+    environment.remove(QStringLiteral("PGOPTIONS"));
+    QProcess psql;
+    psql.setProcessEnvironment(environment);
+    psql.start(program, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                         QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), host, QStringLiteral("-p"),
+                         port, QStringLiteral("-U"), QStringLiteral("pharm"), QStringLiteral("-d"),
+                         QStringLiteral("VAELO_OFFICINE"), QStringLiteral("-f"), file, QStringLiteral("-o"),
+                         QStringLiteral("/dev/null")});
+    if (!psql.waitForFinished(-1) || psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0)
+        return QStringLiteral("psql a échoué : ") + QString::fromLocal8Bit(psql.readAllStandardError());
+    return QString();
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace ordilux::bench

@@ -34,6 +34,8 @@ using namespace ordilux;
 
 namespace {
 
+using bench::median;
+
 struct Setup
 {
     QString host;
@@ -51,40 +53,9 @@ void configure(Connection &connection)
     connection.setPassFile(setup->passFile);
 }
 
-// The psql program itself: /usr/bin/psql is Debian's Perl wrapper, whose start would count.
-QString psqlProgram()
-{
-    for (const char *version : {"17", "16", "15", "14", "13"}) {
-        const QString candidate = QStringLiteral("/usr/lib/postgresql/%1/bin/psql").arg(QLatin1String(version));
-        if (QFile::exists(candidate))
-            return candidate;
-    }
-    return QStringLiteral("psql");
-}
-
 QString runPsql(const QString &file)
 {
-    static const QString program = psqlProgram();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PGPASSFILE"), setup->passFile);
-    environment.remove(QStringLiteral("PGOPTIONS"));
-    QProcess psql;
-    psql.setProcessEnvironment(environment);
-    psql.start(program, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                         QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), setup->host, QStringLiteral("-p"),
-                         setup->port, QStringLiteral("-U"), QStringLiteral("pharm"), QStringLiteral("-d"),
-                         QStringLiteral("VAELO_OFFICINE"), QStringLiteral("-f"), file, QStringLiteral("-o"),
-                         QStringLiteral("/dev/null")});
-    if (!psql.waitForFinished(-1) || psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0)
-        return QStringLiteral("psql a échoué : ") + QString::fromLocal8Bit(psql.readAllStandardError());
-    return QString();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return bench::runPsql(setup->host, setup->port, setup->passFile, file);
 }
 
 QString literal(const QString &text)
@@ -152,7 +123,8 @@ void paired(benchmark::State &state, Lookup kind, const QString &typed, const ch
         traceability->wholeWords()->setChecked(kind == Lookup::WholeWords);
         box = traceability->searchBox();
         grid = traceability->grid();
-        const lookup::MedicineSearch search = lookup::medicineSearch(typed, kind == Lookup::WholeWords).value();
+        const lookup::MedicineSearch search =
+            lookup::medicineSearch(typed, kind == Lookup::WholeWords).value();
         list.setMacro(QStringLiteral("SEARCH"), search.match);
         file = psqlFile(QStringLiteral("medicine"), list.expandedText(), search.pattern);
     }
@@ -243,13 +215,8 @@ int main(int argc, char **argv)
     shared.port = bench::requiredEnv("ORDILUX_TEST_PGPORT");
     shared.password = bench::requiredEnv("ORDILUX_TEST_PHARM_PASSWORD");
     shared.passFile = shared.dir.filePath(QStringLiteral("pgpass.conf"));
-    {
-        QFile pass(shared.passFile);
-        if (!pass.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 3;
-        pass.write(QStringLiteral("*:*:VAELO_OFFICINE:pharm:%1\n").arg(shared.password).toUtf8());
-        pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
+    if (!bench::writePassFile(shared.passFile, shared.password))
+        return 3;
 
     struct Case
     {
@@ -267,9 +234,12 @@ int main(int argc, char **argv)
         {"Medicament_4_lettres_mots_entiers", Lookup::WholeWords, "PARA", ""},
     };
     for (const Case &c : cases)
-        benchmark::RegisterBenchmark(c.name, [&c](benchmark::State &state) {
-            paired(state, c.kind, QString::fromLatin1(c.typed), c.setting);
-        })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+        benchmark::RegisterBenchmark(
+            c.name,
+            [&c](benchmark::State &state) { paired(state, c.kind, QString::fromLatin1(c.typed), c.setting); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(5);
     benchmark::RegisterBenchmark("Grille_resultat_volumineux", BM_LargeResultInTheGrid)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()

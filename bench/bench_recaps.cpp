@@ -30,6 +30,8 @@ using namespace ordilux;
 
 namespace {
 
+using bench::median;
+
 struct Setup
 {
     QString host;
@@ -50,44 +52,9 @@ void configure(Connection &connection)
     connection.setPassFile(setup->passFile);
 }
 
-QString psqlProgram()
-{
-    QStringList versions =
-        QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(versions.begin(), versions.end(),
-              [](const QString &a, const QString &b) { return a.toDouble() < b.toDouble(); });
-    for (auto it = versions.crbegin(); it != versions.crend(); ++it) {
-        const QString candidate = QStringLiteral("/usr/lib/postgresql/%1/bin/psql").arg(*it);
-        if (QFile::exists(candidate))
-            return candidate;
-    }
-    return QStringLiteral("psql");
-}
-
-// psql fetching the statement of the file; the error text, empty on success.
 QString runPsql(const QString &file)
 {
-    static const QString program = psqlProgram();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PGPASSFILE"), setup->passFile);
-    environment.remove(QStringLiteral("PGOPTIONS"));
-    QProcess psql;
-    psql.setProcessEnvironment(environment);
-    psql.start(program, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                         QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), setup->host,
-                         QStringLiteral("-p"), setup->port, QStringLiteral("-U"), QStringLiteral("pharm"),
-                         QStringLiteral("-d"), QStringLiteral("VAELO_OFFICINE"), QStringLiteral("-f"), file,
-                         QStringLiteral("-o"), QStringLiteral("/dev/null")});
-    if (!psql.waitForFinished(-1) || psql.exitCode() != 0)
-        return QStringLiteral("psql a échoué : ") + QString::fromLocal8Bit(psql.readAllStandardError());
-    return {};
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return bench::runPsql(setup->host, setup->port, setup->passFile, file);
 }
 
 double peakMegabytes()
@@ -190,13 +157,8 @@ int main(int argc, char **argv)
     shared.port = bench::requiredEnv("ORDILUX_TEST_PGPORT");
     const QString password = bench::requiredEnv("ORDILUX_TEST_PHARM_PASSWORD");
     shared.passFile = shared.dir.filePath(QStringLiteral("pgpass.conf"));
-    {
-        QFile pass(shared.passFile);
-        if (!pass.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 3;
-        pass.write(QStringLiteral("*:*:VAELO_OFFICINE:pharm:%1\n").arg(password).toUtf8());
-        pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
+    if (!bench::writePassFile(shared.passFile, password))
+        return 3;
     {
         // The biggest current batch and the busiest tile day of the database.
         Connection connection(QStringLiteral("FDConnection1"));

@@ -40,6 +40,8 @@ using namespace ordilux;
 
 namespace {
 
+using bench::median;
+
 const QString lastThreeYears = QStringLiteral(
     "EXTRACT(YEAR FROM DATE_FACT) IN (EXTRACT(YEAR FROM CURRENT_DATE), EXTRACT(YEAR FROM CURRENT_DATE)-1, "
     "EXTRACT(YEAR FROM CURRENT_DATE)-2)");
@@ -128,51 +130,9 @@ void monthlyStatements(Connection &connection)
     benchmark::DoNotOptimize(sum);
 }
 
-// The psql program itself: /usr/bin/psql is Debian's Perl wrapper, whose start would be
-// counted against psql.
-QString psqlProgram()
-{
-    QStringList versions =
-        QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(versions.begin(), versions.end(),
-              [](const QString &a, const QString &b) { return a.toDouble() < b.toDouble(); });
-    for (auto it = versions.crbegin(); it != versions.crend(); ++it) {
-        const QString candidate = QStringLiteral("/usr/lib/postgresql/%1/bin/psql").arg(*it);
-        if (QFile::exists(candidate))
-            return candidate;
-    }
-    return QStringLiteral("psql");
-}
-
-// One psql process: one connection, the statements of the file, results written to /dev/null.
-// Returns the error text, empty on success.
 QString runPsql(const QString &file)
 {
-    static const QString program = psqlProgram();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PGPASSFILE"), setup->passFile);
-    environment.remove(QStringLiteral("PGOPTIONS"));
-    const QStringList arguments{QStringLiteral("-X"), QStringLiteral("-q"),
-                                QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                                QStringLiteral("-h"), setup->server.host,
-                                QStringLiteral("-p"), setup->server.port,
-                                QStringLiteral("-U"), QStringLiteral("pharm"),
-                                QStringLiteral("-d"), QStringLiteral("VAELO_OFFICINE"),
-                                QStringLiteral("-f"), file,
-                                QStringLiteral("-o"), QStringLiteral("/dev/null")};
-    QProcess psql;
-    psql.setProcessEnvironment(environment);
-    psql.start(program, arguments);
-    if (!psql.waitForFinished(-1) || psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0)
-        return QStringLiteral("psql a échoué : ") + QString::fromLocal8Bit(psql.readAllStandardError());
-    return QString();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return bench::runPsql(setup->server.host, setup->server.port, setup->passFile, file);
 }
 
 // Every page the whole run fills, on one working connection.
@@ -227,7 +187,8 @@ void paired(benchmark::State &state, RunKind kind, int sessions = 1)
                 if (kind == RunKind::Eleven)
                     monthlyStatements(connection);
                 if (kind == RunKind::Whole)
-                    runRefresh(pages.targets(), connection, [](const QString &) {}, RefreshOptions{sessions, {}});
+                    runRefresh(
+                        pages.targets(), connection, [](const QString &) {}, RefreshOptions{sessions, {}});
                 else
                     runRefresh(pages.tiles, connection, [](const QString &) {});
                 programMs.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -284,8 +245,9 @@ public:
         for (const Run &run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration)
                 continue;
-            Medians &m = medians[run.run_name.args.empty() ? run.run_name.function_name
-                                                          : run.run_name.function_name + '/' + run.run_name.args];
+            Medians &m =
+                medians[run.run_name.args.empty() ? run.run_name.function_name
+                                                  : run.run_name.function_name + '/' + run.run_name.args];
             m.program = run.counters.at("programme_ms");
             m.psql = run.counters.at("psql_ms");
             m.psqlEmpty = run.counters.at("psql_vide_ms");
@@ -385,13 +347,8 @@ int main(int argc, char **argv)
     shared.server = {bench::requiredEnv("ORDILUX_TEST_PGHOST"), bench::requiredEnv("ORDILUX_TEST_PGPORT"),
                      bench::requiredEnv("ORDILUX_TEST_PHARM_PASSWORD")};
     shared.passFile = shared.dir.filePath(QStringLiteral("pgpass.conf"));
-    {
-        QFile pass(shared.passFile);
-        if (!pass.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 3;
-        pass.write(QStringLiteral("*:*:VAELO_OFFICINE:pharm:%1\n").arg(shared.server.password).toUtf8());
-        pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
+    if (!bench::writePassFile(shared.passFile, shared.server.password))
+        return 3;
     {
         Connection connection(QStringLiteral("FDConnection1"));
         configure(connection);

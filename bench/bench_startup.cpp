@@ -166,8 +166,7 @@ double medianFadeMs(bool fadeIn)
         fadeIn ? splash.fadeIn() : splash.fadeOut();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return bench::median(times);
 }
 
 // psql's own start and connection to the same server: the floor of any start-up.
@@ -225,35 +224,16 @@ void BM_StartToMainWindow(benchmark::State &state)
         mainTimes.push_back(mainMs);
         psqlTimes.push_back(psqlConnectMs());
     }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     const double fades = setup->fadeInMs + setup->fadeOutMs;
-    const double withoutFades = median(mainTimes) - fades;
-    state.counters["splash_ms"] = median(splashTimes);
-    state.counters["main_window_ms"] = median(mainTimes);
+    const double withoutFades = bench::median(mainTimes) - fades;
+    state.counters["splash_ms"] = bench::median(splashTimes);
+    state.counters["main_window_ms"] = bench::median(mainTimes);
     state.counters["fades_ms"] = fades;
     state.counters["without_fades_ms"] = withoutFades;
-    state.counters["psql_connect_ms"] = median(psqlTimes);
-    state.counters["ratio_to_psql"] = withoutFades / median(psqlTimes);
+    state.counters["psql_connect_ms"] = bench::median(psqlTimes);
+    state.counters["ratio_to_psql"] = withoutFades / bench::median(psqlTimes);
 }
 BENCHMARK(BM_StartToMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// The psql program itself: /usr/bin/psql is Debian's Perl wrapper, whose start would count.
-QString psqlProgram()
-{
-    QStringList versions =
-        QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(versions.begin(), versions.end(),
-              [](const QString &a, const QString &b) { return a.toDouble() > b.toDouble(); });
-    for (const QString &version : versions) {
-        const QString candidate = QStringLiteral("/usr/lib/postgresql/%1/bin/psql").arg(version);
-        if (QFile::exists(candidate))
-            return candidate;
-    }
-    return QStringLiteral("psql");
-}
 
 bool writeFile(const QString &path, const QString &content)
 {
@@ -279,7 +259,7 @@ int main(int argc, char **argv)
     shared.port = bench::requiredEnv("ORDILUX_TEST_PGPORT");
     const QString password = bench::requiredEnv("ORDILUX_TEST_PHARM_PASSWORD");
     shared.program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../ordilux"));
-    shared.psql = psqlProgram();
+    shared.psql = bench::psqlProgram();
 
     const QString settings = shared.dir.filePath(QStringLiteral("data/Ordilux"));
     QDir().mkpath(settings);
@@ -293,9 +273,8 @@ int main(int argc, char **argv)
                    QStringLiteral("[VAELO_OFFICINE]\r\nSERVER=%1\r\nPORT=%2\r\n[DASHBOARD]\r\nFIRST=0\r\n")
                            .arg(shared.host, shared.port) +
                        sessionsLine) ||
-        !writeFile(pgpass, QStringLiteral("*:*:VAELO_OFFICINE:pharm:%1\n").arg(password)))
+        !bench::writePassFile(pgpass, password))
         return 3;
-    QFile::setPermissions(pgpass, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     shared.environment = QProcessEnvironment::systemEnvironment();
     shared.environment.insert(QStringLiteral("HOME"), shared.dir.path());

@@ -133,7 +133,8 @@ SessionParameters Connection::sessionParameters() const
     add("connect_timeout", kConnectTimeoutSeconds);
     add("passfile", passFile.toUtf8());
     add("sslmode", sslModeSetting());
-    add("sslrootcert", settings::readString(kSection, QStringLiteral("SSLROOTCERT"), QString()).trimmed().toUtf8());
+    add("sslrootcert",
+        settings::readString(kSection, QStringLiteral("SSLROOTCERT"), QString()).trimmed().toUtf8());
     return parameters;
 }
 
@@ -148,7 +149,7 @@ pg_conn *openSession(const SessionParameters &parameters, QString &error)
     values.push_back(nullptr);
     // expand_dbname = 0: the database name is a name, never read as a connection string.
     std::unique_ptr<pg_conn, void (*)(pg_conn *)> conn(PQconnectdbParams(keys.data(), values.data(), 0),
-                                                      PQfinish);
+                                                       PQfinish);
     if (!conn) {
         error = QStringLiteral("Mémoire insuffisante pour ouvrir la connexion à la base de données.");
         return nullptr;

@@ -225,8 +225,8 @@ pg_result *StatementPool::runHere(pg_conn *connection, const SentStatement &stat
 {
     if (!m_progress)
         return executeStatement(connection, statement); // nobody to tell meanwhile
-    std::future<pg_result *> answer =
-        std::async(std::launch::async, [connection, &statement] { return executeStatement(connection, statement); });
+    std::future<pg_result *> answer = std::async(
+        std::launch::async, [connection, &statement] { return executeStatement(connection, statement); });
     while (answer.wait_for(tickInterval) != std::future_status::ready)
         tick();
     return answer.get();

@@ -32,11 +32,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScopeGuard>
-#include <QStatusBar>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
@@ -489,9 +489,10 @@ void MainWindow::refresh()
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
     RunProgress progress(m_refreshProgress, m_startupProgress);
-    runRefresh(RefreshTargets{*m_dayAndBatchTiles, m_monthlyCharts, m_fundPages}, module->workingConnection,
-               [this](const QString &duration) { m_durationStatus->setText(duration); },
-               RefreshOptions{refreshSessionCount(), progress.reporter()});
+    runRefresh(
+        RefreshTargets{*m_dayAndBatchTiles, m_monthlyCharts, m_fundPages}, module->workingConnection,
+        [this](const QString &duration) { m_durationStatus->setText(duration); },
+        RefreshOptions{refreshSessionCount(), progress.reporter()});
 }
 
 void MainWindow::login()
@@ -665,7 +666,8 @@ void MainWindow::buildShortcuts()
             refresh();
     });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), "lockShortcut", [this] { lock(); });
-    m_printShortcut = shortcut(QKeySequence(Qt::CTRL | Qt::Key_P), "printShortcut", [this] { m_recapPage->print(); });
+    m_printShortcut =
+        shortcut(QKeySequence(Qt::CTRL | Qt::Key_P), "printShortcut", [this] { m_recapPage->print(); });
     m_pdfShortcut = shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), "pdfShortcut",
                              [this] { m_recapPage->exportPdf(); });
     m_escapeShortcut = shortcut(QKeySequence(Qt::Key_Escape), "escapeShortcut", [this] {

@@ -48,7 +48,8 @@ class MainWindow : public QMainWindow
 public:
     // Runs the creation sequence, the first refresh run included (when workingConnection is open);
     // `startupProgress` is told of that first run's progress (the splash screen shows it).
-    explicit MainWindow(QWidget *parent = nullptr, std::function<void(int done, int planned)> startupProgress = {});
+    explicit MainWindow(QWidget *parent = nullptr,
+                        std::function<void(int done, int planned)> startupProgress = {});
     ~MainWindow() override;
 
     // Handlers by their control names; each connected slot goes through guarded().
@@ -123,7 +124,7 @@ private:
     QLabel *m_durationStatus = nullptr;
     QProgressBar *m_refreshProgress = nullptr;
     std::function<void(int, int)> m_startupProgress;
-    bool m_refreshing = false;     // a refresh run is in progress
+    bool m_refreshing = false;        // a refresh run is in progress
     bool m_closeAfterRefresh = false; // the system asked to close the window meanwhile
     // Pages
     QTabWidget *m_pages = nullptr;

@@ -5,6 +5,7 @@
 #include "core/desktop_services.h"
 #include "core/errors.h"
 #include "data/connection.h"
+#include "tests/support/opened_files.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/support/testdb.h"
 
@@ -43,18 +44,6 @@ QString fr(const QString &text)
             s[i] = QChar(0x202F);
     return s;
 }
-
-// Records what would be opened with the desktop's default program.
-class OpenedFiles : public QObject
-{
-    Q_OBJECT
-public:
-    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QStringList paths;
-public Q_SLOTS:
-    void open(const QUrl &url) { paths << url.toLocalFile(); }
-};
 
 struct Donut
 {
@@ -344,5 +333,3 @@ TEST_F(DistributionCapture, AnUnwritableFileShowsTheErrorAndOpensNothing)
 }
 
 } // namespace
-
-#include "test_distribution_window.moc"

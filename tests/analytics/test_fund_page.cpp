@@ -147,8 +147,8 @@ TEST_F(FundPageTest, TheFourOtherPeriodChartsOfOneSubPage)
     page.periodSelector(Period::HalfYear)->setCurrentIndex(2);
     page.refreshPeriod(Period::HalfYear);
     EXPECT_EQ(seriesOf(chart(page, "Chart23"), 0), QStringList({"1=2", "2=8"}));
-    EXPECT_EQ(chart(page, "Chart24")->spec().markPattern, QStringLiteral("#,##0.###"));
-    EXPECT_EQ(chart(page, "Chart14")->spec().markPattern, QStringLiteral("#,##0.00###"));
+    EXPECT_EQ(chart(page, "Chart24")->description().markPattern, QStringLiteral("#,##0.###"));
+    EXPECT_EQ(chart(page, "Chart14")->description().markPattern, QStringLiteral("#,##0.00###"));
 }
 
 TEST_F(FundPageTest, PreselectionFollowsTheMonthWithoutRunningTheHandlers)

@@ -37,10 +37,12 @@ QStringList screenOf(const QWidget &root)
     const auto named = [](const QObject *object) { return object->objectName(); };
     for (const ChartView *chart : root.findChildren<ChartView *>()) {
         for (int series = 0; series < chart->seriesCount(); ++series) {
-            QString line = named(chart) + QStringLiteral("[%1] ").arg(series) + chart->seriesTitle(series) + u':';
+            QString line =
+                named(chart) + QStringLiteral("[%1] ").arg(series) + chart->seriesTitle(series) + u':';
             for (int i = 0; i < chart->pointCount(series); ++i)
-                line += u' ' + chart->point(series, i).label + u'=' + QString::number(chart->point(series, i).value, 'g', 17) +
-                        u'@' + chart->pointColor(series, i).name();
+                line += u' ' + chart->point(series, i).label + u'=' +
+                        QString::number(chart->point(series, i).value, 'g', 17) + u'@' +
+                        chart->pointColor(series, i).name();
             line += QStringLiteral(" (from %1)").arg(chart->firstVisible());
             lines << line;
         }
@@ -50,7 +52,8 @@ QStringList screenOf(const QWidget &root)
     for (const QComboBox *box : root.findChildren<QComboBox *>())
         lines << named(box) + QStringLiteral(" choice: ") + box->currentText();
     for (const QAbstractButton *button : root.findChildren<QAbstractButton *>())
-        lines << named(button) + QStringLiteral(" button: ") + button->text() + (button->isChecked() ? u'*' : u' ');
+        lines << named(button) + QStringLiteral(" button: ") + button->text() +
+                     (button->isChecked() ? u'*' : u' ');
     return lines;
 }
 
@@ -59,7 +62,9 @@ struct Screen : RefreshScreen
 {
     void run(int sessions)
     {
-        runRefresh(targets(), connection, [this](const QString &) { ++completedRuns; }, RefreshOptions{sessions, {}});
+        runRefresh(
+            targets(), connection, [this](const QString &) { ++completedRuns; },
+            RefreshOptions{sessions, {}});
     }
     QStringList lines() const
     {
@@ -89,7 +94,10 @@ protected:
         writeSettingsForTestServer();
         loadRefreshFixtures(QStringLiteral("sessions"));
     }
-    void SetUp() override { ASSERT_EQ(QLocale::system().language(), QLocale::French) << "run under LANG=fr_FR.UTF-8"; }
+    void SetUp() override
+    {
+        ASSERT_EQ(QLocale::system().language(), QLocale::French) << "run under LANG=fr_FR.UTF-8";
+    }
     void TearDown() override
     {
         clock::reset();

@@ -61,9 +61,10 @@ protected:
     Connection connection{QStringLiteral("FDConnection1")};
 };
 
-const char *const fivePids[] = {"SELECT pg_backend_pid() AS pid, 1 AS k", "SELECT pg_backend_pid() AS pid, 2 AS k",
-                                "SELECT pg_backend_pid() AS pid, 3 AS k", "SELECT pg_backend_pid() AS pid, 4 AS k",
-                                "SELECT pg_backend_pid() AS pid, 5 AS k"};
+const char *const fivePids[] = {
+    "SELECT pg_backend_pid() AS pid, 1 AS k", "SELECT pg_backend_pid() AS pid, 2 AS k",
+    "SELECT pg_backend_pid() AS pid, 3 AS k", "SELECT pg_backend_pid() AS pid, 4 AS k",
+    "SELECT pg_backend_pid() AS pid, 5 AS k"};
 
 std::vector<SentStatement> fivePidPlan()
 {
@@ -114,7 +115,8 @@ TEST_F(StatementPoolTest, ExtraSessionsNeverWriteAndGiveTheSameAnswersAsTheWorki
     Query alone(connection);
     alone.setText(QString::fromLatin1(figures));
     alone.open();
-    const QString expected = alone.fieldRawText(QStringLiteral("n")) + u'/' + alone.fieldRawText(QStringLiteral("total"));
+    const QString expected =
+        alone.fieldRawText(QStringLiteral("n")) + u'/' + alone.fieldRawText(QStringLiteral("total"));
 
     StatementPool pool(connection, {sent(readOnly), sent(figures)}, 2);
     Query query(connection);
@@ -123,7 +125,8 @@ TEST_F(StatementPoolTest, ExtraSessionsNeverWriteAndGiveTheSameAnswersAsTheWorki
     EXPECT_EQ(query.fieldText(QStringLiteral("ro")), QStringLiteral("on"));
     query.setText(QString::fromLatin1(figures));
     query.open();
-    EXPECT_EQ(query.fieldRawText(QStringLiteral("n")) + u'/' + query.fieldRawText(QStringLiteral("total")), expected);
+    EXPECT_EQ(query.fieldRawText(QStringLiteral("n")) + u'/' + query.fieldRawText(QStringLiteral("total")),
+              expected);
     EXPECT_EQ(pool.answeredAhead(), 2);
 }
 
@@ -171,9 +174,10 @@ TEST_F(StatementPoolTest, DestroyingThePoolCancelsWhatStillRunsAndClosesItsSessi
         StatementPool pool(connection, {sent(fivePids[0]), sent("SELECT pg_sleep(600) AS pid")}, 2);
         answeringProcess(fivePids[0]);
         // Until the sleeping statement has started, so that there is something to cancel.
-        const QString sleeping = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = "
-                                                "'%1' AND query LIKE 'SELECT pg_sleep(600)%'")
-                                     .arg(applicationName);
+        const QString sleeping =
+            QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = "
+                           "'%1' AND query LIKE 'SELECT pg_sleep(600)%'")
+                .arg(applicationName);
         for (int tries = 0; queryAsSuperuser(sleeping).value(0).toInt() == 0; ++tries) {
             ASSERT_LT(tries, 1500) << "the sleeping statement never started";
             QThread::msleep(20);
@@ -185,8 +189,9 @@ TEST_F(StatementPoolTest, DestroyingThePoolCancelsWhatStillRunsAndClosesItsSessi
 TEST_F(StatementPoolTest, SessionsThatCannotOpenLeaveTheirShareToTheWorkingConnection)
 {
     // A role allowed a single connection: the working connection takes it, the sessions are refused.
-    execAsSuperuser(QStringLiteral("DROP ROLE IF EXISTS ordilux_one_session;"
-                                   "CREATE ROLE ordilux_one_session LOGIN PASSWORD 'une-seule' CONNECTION LIMIT 1;"));
+    execAsSuperuser(
+        QStringLiteral("DROP ROLE IF EXISTS ordilux_one_session;"
+                       "CREATE ROLE ordilux_one_session LOGIN PASSWORD 'une-seule' CONNECTION LIMIT 1;"));
     QTemporaryDir dir;
     const QString passFile = dir.filePath(QStringLiteral("pgpass.conf"));
     {

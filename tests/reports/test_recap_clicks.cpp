@@ -8,6 +8,7 @@
 #include "reports/recap_page.h"
 #include "reports/report_preview.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/opened_files.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -20,18 +21,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWheelEvent>
-
-// Records what the program asks the desktop to open instead of starting a viewer.
-class OpenedFiles : public QObject
-{
-    Q_OBJECT
-public:
-    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QStringList paths;
-public Q_SLOTS:
-    void open(const QUrl &url) { paths << url.toLocalFile(); }
-};
 
 namespace ordilux::test {
 namespace {
@@ -230,5 +219,3 @@ TEST(DayTileHover, RedAndBoldUnderTheMouseThenTheWindowTextColour)
 
 } // namespace
 } // namespace ordilux::test
-
-#include "test_recap_clicks.moc"

@@ -12,6 +12,7 @@
 #include "reports/recap.h"
 #include "reports/recap_page.h"
 #include "reports/report_preview.h"
+#include "tests/support/opened_files.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/support/testdb.h"
 
@@ -39,20 +40,10 @@ inline void PrintTo(const QStringList &list, std::ostream *out)
     *out << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
 }
 
-// Records what the program asks the desktop to open instead of starting a viewer.
-class OpenedFiles : public QObject
-{
-    Q_OBJECT
-public:
-    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QStringList paths;
-public Q_SLOTS:
-    void open(const QUrl &url) { paths << url.toLocalFile(); }
-};
-
 namespace ordilux {
 namespace {
+
+using test::OpenedFiles;
 
 const QLocale french(QLocale::French, QLocale::France);
 const QString schema = QStringLiteral("recaps");
@@ -502,5 +493,3 @@ TEST_F(RecapPageTest, ThePreviewShowsPageWidthAndTheWheelScrollsIt)
 
 } // namespace
 } // namespace ordilux
-
-#include "test_recaps.moc"

@@ -35,11 +35,12 @@ inline void loadRefreshFixtures(const QString &prefix)
     const QString runFails = prefix + QStringLiteral("_run_fails");
     loadFixture(periods, QStringLiteral("analytics_periods.sql"));
     loadFixture(runFails, QStringLiteral("analytics_periods.sql"));
-    execAsSuperuser(QStringLiteral("INSERT INTO %1.facture (NUM_FACT, DATE_FACT, CODE_CENTRE, CODE_CENTRE_AS, "
-                                   "NUM_ASSURE, RANG_AD, MONT_FACT) VALUES ('P9', make_date(EXTRACT(YEAR FROM "
-                                   "CURRENT_DATE)::int - 1, 12, 2), '16001', '16001', '000000000003', '00', 30.00);"
-                                   "REVOKE SELECT ON %1.detail_fact FROM pharm;")
-                        .arg(runFails));
+    execAsSuperuser(
+        QStringLiteral("INSERT INTO %1.facture (NUM_FACT, DATE_FACT, CODE_CENTRE, CODE_CENTRE_AS, "
+                       "NUM_ASSURE, RANG_AD, MONT_FACT) VALUES ('P9', make_date(EXTRACT(YEAR FROM "
+                       "CURRENT_DATE)::int - 1, 12, 2), '16001', '16001', '000000000003', '00', 30.00);"
+                       "REVOKE SELECT ON %1.detail_fact FROM pharm;")
+            .arg(runFails));
 }
 
 } // namespace ordilux::test

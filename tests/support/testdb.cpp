@@ -121,9 +121,10 @@ QString nameThisProgramsSessions(const QString &program)
 
 int sessionsNamed(const QString &applicationName, int expected)
 {
-    const QString count = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = '%1' "
-                                         "AND pid <> pg_backend_pid()")
-                              .arg(applicationName);
+    const QString count =
+        QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = '%1' "
+                       "AND pid <> pg_backend_pid()")
+            .arg(applicationName);
     int sessions = 0;
     for (int tries = 0; tries < 250; ++tries) {
         sessions = queryAsSuperuser(count).value(0).toInt();

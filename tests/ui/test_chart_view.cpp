@@ -105,14 +105,14 @@ protected:
     }
 };
 
-ChartSpec overviewBars(int pageSize)
+ChartDescription overviewBars(int pageSize)
 {
-    return ChartSpec{.objectName = QStringLiteral("Chart1"),
-                     .kind = ChartKind::VerticalBars,
-                     .seriesNames = {QStringLiteral("Series1")},
-                     .markPattern = monthlyTurnoverMark,
-                     .labelAngle = 30,
-                     .pageSize = pageSize};
+    return ChartDescription{.objectName = QStringLiteral("Chart1"),
+                            .kind = ChartKind::VerticalBars,
+                            .seriesNames = {QStringLiteral("Series1")},
+                            .markPattern = monthlyTurnoverMark,
+                            .labelAngle = 30,
+                            .pageSize = pageSize};
 }
 
 QString monthLabel(int i)
@@ -149,9 +149,9 @@ TEST_F(ChartViewTest, ThirtyPointsMakeThreePagesOfTwelveTheLastKeepingAFullWidth
 
 TEST_F(ChartViewTest, PagesOfSixteenAndASinglePage)
 {
-    ChartSpec spec = overviewBars(16);
-    spec.kind = ChartKind::Line;
-    ChartView chart(spec);
+    ChartDescription description = overviewBars(16);
+    description.kind = ChartKind::Line;
+    ChartView chart(description);
     for (int i = 0; i < 30; ++i)
         chart.appendPoint(0, i, monthLabel(i));
     chart.showLastPage();
@@ -173,12 +173,12 @@ TEST_F(ChartViewTest, PagesOfSixteenAndASinglePage)
 
 TEST_F(ChartViewTest, ColoursByPositionFixedAndOwn)
 {
-    ChartView perPoint(ChartSpec{.objectName = QStringLiteral("Chart7"),
-                                 .kind = ChartKind::VerticalBars,
-                                 .seriesNames = {QStringLiteral("BarSeries2")},
-                                 .colorPerPoint = true,
-                                 .markPattern = amountMark,
-                                 .draggable = false});
+    ChartView perPoint(ChartDescription{.objectName = QStringLiteral("Chart7"),
+                                        .kind = ChartKind::VerticalBars,
+                                        .seriesNames = {QStringLiteral("BarSeries2")},
+                                        .colorPerPoint = true,
+                                        .markPattern = amountMark,
+                                        .draggable = false});
     for (int i = 0; i < 15; ++i)
         perPoint.appendPoint(0, i, QString::number(2010 + i));
     perPoint.appendPoint(0, 1, QStringLiteral("own"), QColor(Qt::red));
@@ -193,12 +193,12 @@ TEST_F(ChartViewTest, ColoursByPositionFixedAndOwn)
     EXPECT_EQ(bars->objectName(), QStringLiteral("BarSeries2"));
 
     ChartView years(
-        ChartSpec{.objectName = QStringLiteral("Chart3"),
-                  .kind = ChartKind::VerticalBars,
-                  .seriesNames = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Series2")},
-                  .seriesColors = {yearBeforeLastGreen, std::nullopt, currentYearOrange},
-                  .markPattern = amountMark,
-                  .legend = true});
+        ChartDescription{.objectName = QStringLiteral("Chart3"),
+                         .kind = ChartKind::VerticalBars,
+                         .seriesNames = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Series2")},
+                         .seriesColors = {yearBeforeLastGreen, std::nullopt, currentYearOrange},
+                         .markPattern = amountMark,
+                         .legend = true});
     EXPECT_EQ(years.seriesColor(0), QColor(0x7C, 0xBC, 0x0D));
     EXPECT_EQ(years.seriesColor(1), QColor(0xFC, 0xD1, 0x24));
     EXPECT_EQ(years.seriesColor(2), QColor(0xFD, 0x85, 0x2F));
@@ -213,9 +213,9 @@ TEST_F(ChartViewTest, ColoursByPositionFixedAndOwn)
 TEST_F(ChartViewTest, SeriesStandSideBySideByPositionNotByLabel)
 {
     ChartView chart(
-        ChartSpec{.objectName = QStringLiteral("Chart2"),
-                  .kind = ChartKind::HorizontalBars,
-                  .seriesNames = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}});
+        ChartDescription{.objectName = QStringLiteral("Chart2"),
+                         .kind = ChartKind::HorizontalBars,
+                         .seriesNames = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}});
     chart.appendPoint(0, 10, QStringLiteral("1"));
     chart.appendPoint(0, 11, QStringLiteral("2"));
     chart.appendPoint(1, 20, QStringLiteral("3"));
@@ -238,11 +238,11 @@ TEST_F(ChartViewTest, SeriesStandSideBySideByPositionNotByLabel)
 
 TEST_F(ChartViewTest, TheMarkHandlerRewritesTheTextEachTimeTheChartDraws)
 {
-    ChartView chart(ChartSpec{.objectName = QStringLiteral("Chart15"),
-                              .kind = ChartKind::VerticalBars,
-                              .seriesNames = {QStringLiteral("HorizBarSeries15")},
-                              .colorPerPoint = true,
-                              .markPattern = amountMark});
+    ChartView chart(ChartDescription{.objectName = QStringLiteral("Chart15"),
+                                     .kind = ChartKind::VerticalBars,
+                                     .seriesNames = {QStringLiteral("HorizBarSeries15")},
+                                     .colorPerPoint = true,
+                                     .markPattern = amountMark});
     std::optional<float> rate = 7.5f;
     QList<int> asked;
     chart.setMarkTextHandler([&](int, int index, const QString &prepared) {
@@ -300,9 +300,9 @@ TEST_F(ChartViewTest, DraggingMovesTheWindowByWholePositionsUnlessTheChartIsFixe
     chart.scrollBy(-100); // one position at least stays in sight
     EXPECT_EQ(chart.firstVisible(), -11);
 
-    ChartSpec fixedSpec = overviewBars(0);
-    fixedSpec.draggable = false;
-    ChartView fixed(fixedSpec);
+    ChartDescription fixedDescription = overviewBars(0);
+    fixedDescription.draggable = false;
+    ChartView fixed(fixedDescription);
     for (int i = 0; i < 4; ++i)
         fixed.appendPoint(0, i, QString::number(2023 + i));
     fixed.resize(600, 300);
@@ -314,10 +314,10 @@ TEST_F(ChartViewTest, DraggingMovesTheWindowByWholePositionsUnlessTheChartIsFixe
 TEST_F(ChartViewTest, AClickOnABarNamesItsSeriesAndIndex)
 {
     ChartView chart(
-        ChartSpec{.objectName = QStringLiteral("Chart3"),
-                  .kind = ChartKind::VerticalBars,
-                  .seriesNames = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Series2")},
-                  .markPattern = amountMark});
+        ChartDescription{.objectName = QStringLiteral("Chart3"),
+                         .kind = ChartKind::VerticalBars,
+                         .seriesNames = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Series2")},
+                         .markPattern = amountMark});
     for (int s = 0; s < 3; ++s)
         for (int i = 0; i < 4; ++i)
             chart.appendPoint(s, 1000 * (s + 1) + i, QString::number(i + 1));
@@ -336,11 +336,11 @@ TEST_F(ChartViewTest, AClickOnABarNamesItsSeriesAndIndex)
 
 TEST_F(ChartViewTest, HoverShowsTheExactValueAndTheMenuExportsEveryPoint)
 {
-    ChartView chart(ChartSpec{.objectName = QStringLiteral("Chart25"),
-                              .kind = ChartKind::VerticalBars,
-                              .seriesNames = {QStringLiteral("Series1"), QStringLiteral("Series2")},
-                              .markPattern = QStringLiteral("#,##0.00###"),
-                              .legend = true});
+    ChartView chart(ChartDescription{.objectName = QStringLiteral("Chart25"),
+                                     .kind = ChartKind::VerticalBars,
+                                     .seriesNames = {QStringLiteral("Series1"), QStringLiteral("Series2")},
+                                     .markPattern = QStringLiteral("#,##0.00###"),
+                                     .legend = true});
     chart.setSeriesTitle(0, QStringLiteral("2025"));
     chart.setSeriesTitle(1, QStringLiteral("2026"));
     chart.appendPoint(0, 1234.5, QStringLiteral("TRIM 1"));
@@ -359,8 +359,10 @@ TEST_F(ChartViewTest, HoverShowsTheExactValueAndTheMenuExportsEveryPoint)
         EXPECT_EQ(pointAt(chart, anchor + QPointF(0, 5)), (std::pair{series, index}));
     }
 
-    const QStringList lines = QString::fromUtf8(chartCsv(chart).mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    EXPECT_EQ(lines, QStringList({"Série;Libellé;Valeur", "2025;TRIM 1;1234,5", "2025;TRIM 2;0,125", "2026;TRIM 1;1500000"}));
+    const QStringList lines =
+        QString::fromUtf8(chartCsv(chart).mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, QStringList({"Série;Libellé;Valeur", "2025;TRIM 1;1234,5", "2025;TRIM 2;0,125",
+                                  "2026;TRIM 1;1500000"}));
     QStringList menu;
     for (const QAction *action : chart.actions())
         menu << action->text();

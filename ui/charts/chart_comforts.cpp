@@ -47,8 +47,8 @@ QString seriesName(const ChartView &view, int series)
     const QString title = view.seriesTitle(series);
     if (!title.isEmpty())
         return title;
-    if (size_t(series) < view.spec().seriesNames.size())
-        return view.spec().seriesNames.at(size_t(series));
+    if (size_t(series) < view.description().seriesNames.size())
+        return view.description().seriesNames.at(size_t(series));
     return QString();
 }
 
@@ -57,7 +57,7 @@ QString seriesName(const ChartView &view, int series)
 QString pointTooltip(const ChartView &view, int series, int index)
 {
     const ChartPoint &point = view.point(series, index);
-    const QString value = formats::formatFloat(view.spec().markPattern, point.value);
+    const QString value = formats::formatFloat(view.description().markPattern, point.value);
     QString text = view.seriesTitle(series);
     if (!text.isEmpty())
         text += QLatin1Char('\n');
@@ -67,8 +67,8 @@ QString pointTooltip(const ChartView &view, int series, int index)
 
 std::pair<int, int> pointAt(const ChartView &view, const QPointF &position)
 {
-    const bool horizontal = view.spec().kind == ChartKind::HorizontalBars;
-    const bool line = view.spec().kind == ChartKind::Line;
+    const bool horizontal = view.description().kind == ChartKind::HorizontalBars;
+    const bool line = view.description().kind == ChartKind::Line;
     std::pair<int, int> best{-1, -1};
     double bestDistance = std::numeric_limits<double>::max();
     const int first = view.firstVisible();

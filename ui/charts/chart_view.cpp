@@ -57,19 +57,20 @@ QColor paletteColor(int position)
     return palette.at(std::size_t(((position % count) + count) % count));
 }
 
-ChartView::ChartView(ChartSpec spec, QWidget *parent) : QChartView(parent), m_spec(std::move(spec))
+ChartView::ChartView(ChartDescription description, QWidget *parent)
+    : QChartView(parent), m_description(std::move(description))
 {
-    setObjectName(m_spec.objectName);
-    const std::size_t count = std::max<std::size_t>(1, m_spec.seriesNames.size());
+    setObjectName(m_description.objectName);
+    const std::size_t count = std::max<std::size_t>(1, m_description.seriesNames.size());
     m_points.resize(count);
     m_titles.resize(count);
-    m_spec.seriesColors.resize(count);
+    m_description.seriesColors.resize(count);
 
     auto *chart = new QChart;
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(2, 4, 2, 2));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->legend()->setVisible(m_spec.legend);
+    chart->legend()->setVisible(m_description.legend);
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->legend()->setFont(QFont(QStringLiteral("Tahoma"), 7));
     setChart(chart);
@@ -84,7 +85,7 @@ ChartView::~ChartView() = default;
 
 QColor ChartView::seriesColor(int series) const
 {
-    const auto &fixed = m_spec.seriesColors.at(std::size_t(series));
+    const auto &fixed = m_description.seriesColors.at(std::size_t(series));
     return fixed ? *fixed : paletteColor(series);
 }
 
@@ -93,7 +94,7 @@ QColor ChartView::pointColor(int series, int index) const
     const ChartPoint &p = point(series, index);
     if (p.color)
         return *p.color;
-    return m_spec.colorPerPoint ? paletteColor(index) : seriesColor(series);
+    return m_description.colorPerPoint ? paletteColor(index) : seriesColor(series);
 }
 
 void ChartView::buildSeries()
@@ -102,23 +103,23 @@ void ChartView::buildSeries()
     m_categories = new QBarCategoryAxis(c);
     m_categories->setGridLineVisible(false);
     m_categories->setLabelsFont(QFont(QStringLiteral("Tahoma"), 7));
-    if (m_spec.labelAngle != 0)
-        m_categories->setLabelsAngle(-m_spec.labelAngle);
+    if (m_description.labelAngle != 0)
+        m_categories->setLabelsAngle(-m_description.labelAngle);
     m_values = new QValueAxis(c);
     m_values->setVisible(false);
 
-    const bool horizontal = m_spec.kind == ChartKind::HorizontalBars;
+    const bool horizontal = m_description.kind == ChartKind::HorizontalBars;
     c->addAxis(m_categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     c->addAxis(m_values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
 
     const int count = seriesCount();
-    if (m_spec.kind == ChartKind::Line) {
+    if (m_description.kind == ChartKind::Line) {
         for (int s = 0; s < count; ++s) {
             auto *line = new QLineSeries(c);
-            line->setObjectName(m_spec.seriesNames.empty() ? QString()
-                                                           : m_spec.seriesNames.at(std::size_t(s)));
+            line->setObjectName(
+                m_description.seriesNames.empty() ? QString() : m_description.seriesNames.at(std::size_t(s)));
             QPen pen(seriesColor(s));
-            pen.setWidth(m_spec.lineWidth);
+            pen.setWidth(m_description.lineWidth);
             line->setPen(pen);
             line->setPointsVisible(false); // the view draws the markers, one colour per point
             c->addSeries(line);
@@ -135,7 +136,7 @@ void ChartView::buildSeries()
     }
 
     QAbstractBarSeries *bars = nullptr;
-    if (m_spec.colorPerPoint) {
+    if (m_description.colorPerPoint) {
         // One set per slot, stacked on zeros elsewhere: each bar its own colour.
         bars = horizontal ? static_cast<QAbstractBarSeries *>(new QHorizontalStackedBarSeries(c))
                           : static_cast<QAbstractBarSeries *>(new QStackedBarSeries(c));
@@ -144,8 +145,8 @@ void ChartView::buildSeries()
                           : static_cast<QAbstractBarSeries *>(new QBarSeries(c));
         for (int s = 0; s < count; ++s) {
             auto *set = new QBarSet(QString(), bars);
-            set->setObjectName(m_spec.seriesNames.empty() ? QString()
-                                                          : m_spec.seriesNames.at(std::size_t(s)));
+            set->setObjectName(
+                m_description.seriesNames.empty() ? QString() : m_description.seriesNames.at(std::size_t(s)));
             set->setColor(seriesColor(s));
             set->setBorderColor(seriesColor(s).darker(130));
             connect(set, &QBarSet::clicked, this, [this, s](int slot) {
@@ -156,8 +157,8 @@ void ChartView::buildSeries()
             bars->append(set);
         }
     }
-    if (count == 1 && !m_spec.seriesNames.empty())
-        bars->setObjectName(m_spec.seriesNames.front());
+    if (count == 1 && !m_description.seriesNames.empty())
+        bars->setObjectName(m_description.seriesNames.front());
     bars->setBarWidth(barWidth);
     c->addSeries(bars);
     bars->attachAxis(m_categories);
@@ -180,7 +181,7 @@ QObject *ChartView::seriesNamed(const QString &name) const
 void ChartView::clearSeries(int series)
 {
     m_points.at(std::size_t(series)).clear();
-    if (m_spec.pageSize == 0)
+    if (m_description.pageSize == 0)
         m_first = 0;
     rebuild();
 }
@@ -194,7 +195,7 @@ void ChartView::appendPoint(int series, double value, const QString &label, std:
 void ChartView::setSeriesTitle(int series, const QString &title)
 {
     m_titles.at(std::size_t(series)) = title;
-    if (auto *bars = qobject_cast<QAbstractBarSeries *>(m_barSeries); bars && !m_spec.colorPerPoint)
+    if (auto *bars = qobject_cast<QAbstractBarSeries *>(m_barSeries); bars && !m_description.colorPerPoint)
         bars->barSets().at(series)->setLabel(title);
     else if (auto *line = qobject_cast<QLineSeries *>(m_series.at(std::size_t(series))))
         line->setName(title);
@@ -217,7 +218,7 @@ const ChartPoint &ChartView::point(int series, int index) const
 
 QString ChartView::markText(int series, int index) const
 {
-    const QString prepared = valueMark(m_spec.markPattern, point(series, index).value);
+    const QString prepared = valueMark(m_description.markPattern, point(series, index).value);
     return m_markHandler ? m_markHandler(series, index, prepared) : prepared;
 }
 
@@ -237,28 +238,28 @@ int ChartView::longestSeries() const
 
 int ChartView::slotCount() const
 {
-    return m_spec.pageSize > 0 ? m_spec.pageSize : std::max(1, longestSeries());
+    return m_description.pageSize > 0 ? m_description.pageSize : std::max(1, longestSeries());
 }
 
 int ChartView::pageCount() const
 {
-    if (m_spec.pageSize <= 0)
+    if (m_description.pageSize <= 0)
         return 1;
-    return std::max(1, (longestSeries() + m_spec.pageSize - 1) / m_spec.pageSize);
+    return std::max(1, (longestSeries() + m_description.pageSize - 1) / m_description.pageSize);
 }
 
 int ChartView::page() const
 {
-    if (m_spec.pageSize <= 0)
+    if (m_description.pageSize <= 0)
         return 1;
-    return std::clamp(m_first / m_spec.pageSize + 1, 1, pageCount());
+    return std::clamp(m_first / m_description.pageSize + 1, 1, pageCount());
 }
 
 void ChartView::setPage(int page)
 {
-    if (m_spec.pageSize <= 0)
+    if (m_description.pageSize <= 0)
         return;
-    m_first = (std::clamp(page, 1, pageCount()) - 1) * m_spec.pageSize;
+    m_first = (std::clamp(page, 1, pageCount()) - 1) * m_description.pageSize;
     rebuild();
 }
 
@@ -286,7 +287,7 @@ void ChartView::scrollBy(int positions)
 
 double ChartView::setOffset(int series) const
 {
-    if (m_spec.kind == ChartKind::Line || m_spec.colorPerPoint)
+    if (m_description.kind == ChartKind::Line || m_description.colorPerPoint)
         return 0;
     const int count = seriesCount();
     return -barWidth / 2 + (series + 0.5) * barWidth / count;
@@ -333,7 +334,7 @@ void ChartView::rebuild()
             markLineCount = std::max(markLineCount, int(markLines(markText(s, position)).size()));
         }
 
-    if (m_spec.kind == ChartKind::Line) {
+    if (m_description.kind == ChartKind::Line) {
         for (int s = 0; s < count; ++s) {
             auto *line = static_cast<QLineSeries *>(m_series.at(std::size_t(s)));
             QList<QPointF> points;
@@ -344,7 +345,7 @@ void ChartView::rebuild()
             }
             line->replace(points);
         }
-    } else if (m_spec.colorPerPoint) {
+    } else if (m_description.colorPerPoint) {
         auto *bars = static_cast<QAbstractBarSeries *>(m_barSeries);
         bars->clear();
         for (int slot = 0; slot < slots; ++slot) {
@@ -384,7 +385,7 @@ void ChartView::rebuild()
         lowest = 0;
         highest = 1;
     }
-    const bool bars = m_spec.kind != ChartKind::Line;
+    const bool bars = m_description.kind != ChartKind::Line;
     if (bars) {
         lowest = std::min(0.0, lowest);
         highest = std::max(0.0, highest);
@@ -392,7 +393,8 @@ void ChartView::rebuild()
     double span = highest - lowest;
     if (span <= 0)
         span = std::max(1.0, std::abs(highest));
-    const double markRoom = m_spec.kind == ChartKind::HorizontalBars ? 0.45 : 0.08 + 0.1 * markLineCount;
+    const double markRoom =
+        m_description.kind == ChartKind::HorizontalBars ? 0.45 : 0.08 + 0.1 * markLineCount;
     const double floorRoom = bars ? (lowest < 0 ? 0.1 : 0.0) : 0.12;
     m_values->setRange(lowest - span * floorRoom, highest + span * markRoom);
     viewport()->update();
@@ -405,7 +407,7 @@ QPointF ChartView::sceneAnchor(int series, int slot, double value) const
     const double hi = m_values->max();
     const double along = (slot + 0.5 + setOffset(series)) / slotCount();
     const double across = hi > lo ? (value - lo) / (hi - lo) : 0;
-    if (m_spec.kind == ChartKind::HorizontalBars)
+    if (m_description.kind == ChartKind::HorizontalBars)
         return {plot.left() + across * plot.width(), plot.bottom() - along * plot.height()};
     return {plot.left() + along * plot.width(), plot.bottom() - across * plot.height()};
 }
@@ -431,12 +433,12 @@ void ChartView::drawForeground(QPainter *painter, const QRectF &rect)
             if (position < 0 || position >= pointCount(s))
                 continue;
             const QPointF anchor = sceneAnchor(s, slot, point(s, position).value);
-            if (m_spec.kind == ChartKind::Line) {
+            if (m_description.kind == ChartKind::Line) {
                 painter->setPen(QPen(pointColor(s, position).darker(150), 1));
                 painter->setBrush(pointColor(s, position));
-                const double radius = std::max<double>(markerRadius, m_spec.lineWidth / 2.0 + 3);
+                const double radius = std::max<double>(markerRadius, m_description.lineWidth / 2.0 + 3);
                 const QRectF marker(anchor.x() - radius, anchor.y() - radius, 2 * radius, 2 * radius);
-                if (m_spec.marker == MarkerShape::Square)
+                if (m_description.marker == MarkerShape::Square)
                     painter->drawRect(marker);
                 else
                     painter->drawEllipse(marker);
@@ -449,11 +451,11 @@ void ChartView::drawForeground(QPainter *painter, const QRectF &rect)
             const double lineHeight = metrics.height();
             QSizeF size(width + 6, lineHeight * lines.size() + 2);
             QRectF box;
-            if (m_spec.kind == ChartKind::HorizontalBars)
+            if (m_description.kind == ChartKind::HorizontalBars)
                 box = QRectF(QPointF(anchor.x() + 4, anchor.y() - size.height() / 2), size);
             else {
-                const double gap = m_spec.kind == ChartKind::Line
-                                       ? std::max<double>(markerRadius, m_spec.lineWidth / 2.0 + 3) + 3
+                const double gap = m_description.kind == ChartKind::Line
+                                       ? std::max<double>(markerRadius, m_description.lineWidth / 2.0 + 3) + 3
                                        : 3;
                 box = QRectF(QPointF(anchor.x() - size.width() / 2, anchor.y() - gap - size.height()), size);
             }
@@ -478,7 +480,7 @@ void ChartView::drawForeground(QPainter *painter, const QRectF &rect)
 
 void ChartView::mousePressEvent(QMouseEvent *event)
 {
-    if (m_spec.draggable && event->button() == Qt::LeftButton) {
+    if (m_description.draggable && event->button() == Qt::LeftButton) {
         m_dragStartX = int(event->position().x());
         m_dragStartFirst = m_first;
     }
@@ -488,7 +490,8 @@ void ChartView::mousePressEvent(QMouseEvent *event)
 void ChartView::mouseMoveEvent(QMouseEvent *event)
 {
     // Horizontal-bar charts have their categories upright: only the vertical kinds move sideways.
-    if (m_dragStartX && (event->buttons() & Qt::LeftButton) && m_spec.kind != ChartKind::HorizontalBars) {
+    if (m_dragStartX && (event->buttons() & Qt::LeftButton) &&
+        m_description.kind != ChartKind::HorizontalBars) {
         const double slotWidth = chart()->plotArea().width() / slotCount();
         if (slotWidth > 0) {
             const double moved = event->position().x() - *m_dragStartX;

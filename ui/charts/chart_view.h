@@ -1,5 +1,5 @@
 #pragma once
-// The dashboard's chart toolkit on Qt Charts. A page says what a chart is in one ChartSpec row
+// The dashboard's chart toolkit on Qt Charts. A page says what a chart is in one ChartDescription row
 // (kind, series, colours, mark pattern, label angle, paging, legend, dragging); the view keeps
 // the points, draws them through Qt Charts and writes the value marks itself, so that a mark
 // text follows the program's number patterns and can be rewritten by a handler at drawing time.
@@ -43,7 +43,7 @@ enum class MarkerShape
     Square
 };
 
-struct ChartSpec
+struct ChartDescription
 {
     QString objectName; // Chart1, Chart25, ...
     ChartKind kind = ChartKind::VerticalBars;
@@ -75,10 +75,10 @@ public:
     // pattern; returns the text to draw.
     using MarkTextHandler = std::function<QString(int series, int index, const QString &prepared)>;
 
-    explicit ChartView(ChartSpec spec, QWidget *parent = nullptr);
+    explicit ChartView(ChartDescription description, QWidget *parent = nullptr);
     ~ChartView() override;
 
-    const ChartSpec &spec() const { return m_spec; }
+    const ChartDescription &description() const { return m_description; }
     int seriesCount() const { return int(m_points.size()); }
 
     void clearSeries(int series);
@@ -130,7 +130,7 @@ private:
     QPointF sceneAnchor(int series, int slot, double value) const;
     double setOffset(int series) const;
 
-    ChartSpec m_spec;
+    ChartDescription m_description;
     std::vector<std::vector<ChartPoint>> m_points;
     std::vector<QString> m_titles;
     std::vector<QAbstractSeries *> m_series; // one Qt series per series (bars share one)
