@@ -30,9 +30,9 @@ QWidget *searchStrip(const QColor &ground, QWidget *parent, QHBoxLayout **row);
 // a closed list.
 QString rowCountText(int rows, bool open);
 
-// Opens a look-up statement with just-in-time compilation off for it alone: these statements read
-// whole tables, where compiling costs more than it saves. An error leaves the query closed and
-// propagates.
+// Opens a look-up statement with session settings that only change its speed, held for it alone
+// (no just-in-time compilation, room to sort a large result in memory). An error leaves the query
+// closed and propagates.
 void openLookupQuery(Query &query);
 // Reads the query's rows again into the grid and, when there is one, makes the first row current
 // and gives the grid the focus.

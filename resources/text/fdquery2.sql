@@ -1,23 +1,27 @@
-SELECT (B.num_assure||'-'||B.rang_ad)::VARCHAR(15) N_ASSURE, 
-(B.NOM || ' ' || B.prenom)::VARCHAR(50) ASSURE,  
-MAX(F.date_fact::DATE) LAST_FACT,
-COUNT(NUM_FACT) NB_FACT,
-SUM(F.mont_fact) total_ppa,
-code_centre,
-code_centre_as,
-(CASE WHEN LEFT(F.code_centre_as,1)='1' THEN 'CNAS'
-WHEN LEFT(F.code_centre_as,1)='2' THEN 'CASNOS'
+-- Beneficiaries whose name or number-and-rank matches :A, one row per paying centre and insured's
+-- centre, with the rate of their latest invoice. The list is read first; each beneficiary found
+-- reads only its own invoices, through the invoice table's beneficiary index.
+SELECT (B.num_assure||'-'||B.rang_ad)::VARCHAR(15) N_ASSURE,
+(B.NOM || ' ' || B.prenom)::VARCHAR(50) ASSURE,
+G.last_fact,
+G.nb_fact,
+G.total_ppa,
+G.code_centre,
+G.code_centre_as,
+(CASE WHEN LEFT(G.code_centre_as,1)='1' THEN 'CNAS'
+WHEN LEFT(G.code_centre_as,1)='2' THEN 'CASNOS'
 ELSE 'INCONNU' END)::VARCHAR(8) CAISSE,
-taux_01 taux
+G.taux_01::VARCHAR(4) taux
 FROM BENEFICIAIRE B
-JOIN FACTURE F ON B.num_assure||B.rang_ad = F.num_assure||F.rang_ad
-JOIN
-(SELECT num_ass,taux_01 FROM 
-(SELECT (num_assure||rang_ad)::varchar(15) num_ass , date_fact, (CASE WHEN taux='1' THEN '80%' ELSE '100%' END)::varchar(4) taux_01,
-row_number() OVER (PARTITION BY num_assure||rang_ad ORDER BY date_fact DESC NULLS LAST, num_fact DESC) AS latest
-FROM facture) c
-WHERE latest = 1) Z
-ON z.num_ass = B.num_assure||B.rang_ad
-WHERE (B.nom || ' ' || B.prenom iLIKE :A) OR (B.NUM_ASSURE||B.RANG_AD ILIKE :A)
-GROUP BY B.num_assure, B.rang_ad, code_centre, code_centre_as, taux_01
+CROSS JOIN LATERAL
+(SELECT MAX(F.date_fact::DATE) last_fact, COUNT(F.num_fact) nb_fact, SUM(F.mont_fact) total_ppa,
+ F.code_centre, F.code_centre_as, F.taux_01
+ FROM (SELECT date_fact, num_fact, mont_fact, code_centre, code_centre_as,
+       FIRST_VALUE((CASE WHEN taux='1' THEN '80%' ELSE '100%' END)::VARCHAR(4))
+         OVER (ORDER BY date_fact DESC NULLS LAST, num_fact DESC) taux_01
+       FROM FACTURE
+       WHERE num_assure = B.num_assure AND rang_ad = B.rang_ad) F
+ GROUP BY F.code_centre, F.code_centre_as, F.taux_01) G
+WHERE (B.nom || ' ' || B.prenom ILIKE :A) OR (B.num_assure||B.rang_ad ILIKE :A)
+ORDER BY 2, 1, 6, 7
 &L

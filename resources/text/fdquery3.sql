@@ -1,33 +1,65 @@
-Select * from (
-SELECT  df.num_enr, f.date_fact::DATE, df.num_fact, 
-CONCAT(m.nom_com, ' ' , m.dosage , ' ' , m.conditionnement,' ' , forme.libelle_court )::VARCHAR(100) designation , 
-m.nom_dci, m.code_dci, df.duree_trait,
-sum(qte) qte, max(df.ppa) ppa, sum(df.mont) mont,  sum(df.mont_as) mont_as, concat(b.num_assure, '-', b.rang_ad)::VARCHAR(15) num_ass, 
-CONCAT(b.nom,' ', b.prenom)::VARCHAR(50) benificiaire,
-(CASE WHEN LEFT(F.code_centre_as,1)='1' THEN 'CNAS'
-WHEN LEFT(F.code_centre_as,1)='2' THEN 'CASNOS'
-ELSE 'INCONNU' END)::VARCHAR(8) CAISSE
-FROM medicament m JOIN detail_fact df ON M.num_enr=df.num_enr
-JOIN forme ON m.code_forme=forme.code_forme
-JOIN facture f ON f.num_fact=df.num_fact
-JOIN beneficiaire b ON b.num_assure||b.rang_ad=f.num_assure||f.rang_ad
+-- Every dispensing, in the current and the previous calendar year, of the medicines whose
+-- commercial or DCI designation matches the search, one row per invoice, medicine and
+-- treatment length, with the treatment follow-up; newest first.
+-- A search that reaches few invoice lines follows the medicine index to each line and its invoice;
+-- one that reaches many (the count below, over all years) joins them with the two years' invoices,
+-- read through the date index. Both ways return the same rows.
+WITH searched AS MATERIALIZED (
+SELECT m.num_enr, m.nom_dci, m.code_dci,
+CONCAT(m.nom_com, ' ' , m.dosage , ' ' , m.conditionnement,' ' , forme.libelle_court )::VARCHAR(100) designation
+FROM medicament m JOIN forme ON m.code_forme=forme.code_forme
 WHERE CONCAT(m.nom_com, ' ' , m.dosage , ' ' , m.conditionnement,' ' , forme.libelle_court )::VARCHAR(100)|| ' ' ||CONCAT(m.nom_dci, ' ' , m.dosage , ' ' , m.conditionnement,' ' , forme.libelle_court )::VARCHAR(100)    &SEARCH
-GROUP BY 1,2,3,4,5,6,7,12,13,14
-ORDER BY 2 DESC ) A
-JOIN 
-(SELECT B.NUM_FACT , B.NUM_ENR, 
-CASE 
-WHEN ((MAX(DUREE_TRAIT) -  (CURRENT_DATE - MAX(DATE_FACT)::DATE)) >= -1) AND (MAX(DUREE_TRAIT) > 40) THEN 
- (MAX(DUREE_TRAIT) -  (CURRENT_DATE - MAX(DATE_FACT)::DATE))  
+),
+many AS MATERIALIZED (
+SELECT COUNT(*) >= 40000 AS lines FROM
+(SELECT 1 FROM detail_fact WHERE num_enr IN (SELECT num_enr FROM searched) LIMIT 40000) c
+),
+dispensed AS (
+SELECT df.num_fact, df.num_enr, df.duree_trait, df.qte, df.ppa, df.mont, df.mont_as,
+f.date_fact::DATE date_fact, f.code_centre_as, f.num_assure, f.rang_ad
+FROM searched s
+JOIN detail_fact df ON df.num_enr = s.num_enr
+JOIN facture f ON f.num_fact = df.num_fact
+WHERE NOT (SELECT lines FROM many)
+AND f.date_fact >= make_date(EXTRACT(YEAR FROM CURRENT_DATE)::INTEGER - 1, 1, 1)
+AND f.date_fact < make_date(EXTRACT(YEAR FROM CURRENT_DATE)::INTEGER + 1, 1, 1)
+UNION ALL
+SELECT df.num_fact, df.num_enr, df.duree_trait, df.qte, df.ppa, df.mont, df.mont_as,
+f.date_fact::DATE, f.code_centre_as, f.num_assure, f.rang_ad
+FROM detail_fact df
+JOIN facture f ON f.num_fact = df.num_fact
+WHERE (SELECT lines FROM many)
+AND df.num_enr = ANY (ARRAY(SELECT num_enr FROM searched))
+AND f.date_fact >= make_date(EXTRACT(YEAR FROM CURRENT_DATE)::INTEGER - 1, 1, 1)
+AND f.date_fact < make_date(EXTRACT(YEAR FROM CURRENT_DATE)::INTEGER + 1, 1, 1)
+),
+grouped AS (
+SELECT num_fact, num_enr, duree_trait, date_fact, code_centre_as, num_assure, rang_ad,
+SUM(qte) qte, MAX(ppa) ppa, SUM(mont) mont, SUM(mont_as) mont_as,
+MAX(MAX(duree_trait)) OVER (PARTITION BY num_fact, num_enr) qsp
+FROM dispensed
+GROUP BY num_fact, num_enr, duree_trait, date_fact, code_centre_as, num_assure, rang_ad
+)
+SELECT g.num_enr, g.date_fact, g.num_fact,
+CONCAT(m.nom_com, ' ' , m.dosage , ' ' , m.conditionnement,' ' , forme.libelle_court )::VARCHAR(100) designation,
+m.nom_dci, m.code_dci, g.duree_trait,
+g.qte, g.ppa, g.mont, g.mont_as,
+concat(b.num_assure, '-', b.rang_ad)::VARCHAR(15) num_ass,
+CONCAT(b.nom,' ', b.prenom)::VARCHAR(50) benificiaire,
+(CASE WHEN LEFT(g.code_centre_as,1)='1' THEN 'CNAS'
+WHEN LEFT(g.code_centre_as,1)='2' THEN 'CASNOS'
+ELSE 'INCONNU' END)::VARCHAR(8) caisse,
+g.num_fact, g.num_enr,
+CASE
+WHEN ((g.qsp - (CURRENT_DATE - g.date_fact)) >= -1) AND (g.qsp > 40) THEN
+ (g.qsp - (CURRENT_DATE - g.date_fact))
 ELSE 0 END J_R,
-CASE 
-WHEN ((MAX(DUREE_TRAIT) -  (CURRENT_DATE - MAX(DATE_FACT)::DATE)) >= -10)  AND (MAX(DUREE_TRAIT) > 40) THEN 
-  MAX(DATE_FACT)::DATE + MAX(DUREE_TRAIT)::INTEGER
+CASE
+WHEN ((g.qsp - (CURRENT_DATE - g.date_fact)) >= -10) AND (g.qsp > 40) THEN
+  g.date_fact + g.qsp::INTEGER
 ELSE NULL END P_O
-FROM DETAIL_FACT B
-JOIN FACTURE A
-ON B.NUM_FACT=A.NUM_FACT
-where extract(year from DATE_FACT) in (Extract(year from current_date), extract(year from current_date)-1)
-GROUP BY num_enr, b.num_fact) B 
-ON A.num_fact||A.num_enr = B.num_fact||B.num_enr
-&L
+FROM grouped g
+JOIN medicament m ON m.num_enr = g.num_enr
+JOIN forme ON forme.code_forme = m.code_forme
+JOIN beneficiaire b ON b.num_assure = g.num_assure AND b.rang_ad = g.rang_ad
+ORDER BY g.date_fact DESC, g.num_fact, g.num_enr, g.duree_trait

@@ -6,11 +6,15 @@
 #include "data/connection.h"
 #include "data/query.h"
 #include "data/session_setting.h"
+#include "reports/lookup_frame.h"
+#include "reports/lookup_search.h"
 #include "tests/support/testdb.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString &text, std::ostream *out)
@@ -144,6 +148,279 @@ TEST_F(BeneficiaryListTest, SessionSettingHoldsForItsScopeOnly)
     unreachable.setServer(test::TestServer::get().host);
     unreachable.setPort(QStringLiteral("1"));
     EXPECT_THROW(SessionSetting(unreachable, "jit", "off"), DatabaseError);
+}
+
+} // namespace
+} // namespace ordilux
+
+// The look-ups' statements against the texts they replace (tests/fixtures/fdquery*_reference.sql):
+// the same columns, types and rows, the same order where the replaced text orders, for a table of
+// searches on the demo database and on the look-up fixtures. The one difference allowed is the
+// mend of glued keys (invoice||medicine, number||rank), shown by its own fixture.
+namespace ordilux {
+namespace {
+
+const QString keysSchema = QStringLiteral("lookup_keys");
+
+enum class Statement { Beneficiaries, Dispensings, History };
+
+struct Search
+{
+    Statement statement;
+    const char *schema; // "" for the demo data in public
+    const char *value;  // A (beneficiaries, dispensings) or AD (history)
+    const char *match;  // the SEARCH macro of the dispensings
+};
+
+QString fixtureText(const QString &name)
+{
+    QFile file(test::sourcePath(QStringLiteral("tests/fixtures/") + name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("missing fixture " + name.toStdString());
+    return QString::fromUtf8(file.readAll());
+}
+
+struct Rows
+{
+    QStringList columns; // name:server type
+    QStringList rows;    // every cell as the server's text, in the order received
+};
+
+class LookupStatementsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        test::writeSettingsForTestServer();
+        test::loadFixture(schema, QStringLiteral("lookups.sql"));
+        test::loadFixture(keysSchema, QStringLiteral("lookup_keys.sql"));
+    }
+    void SetUp() override
+    {
+        connection.setServer(test::TestServer::get().host);
+        connection.setPort(test::TestServer::get().port);
+    }
+    void TearDown() override { test::useSchema(QString()); }
+
+    static const char *templateOf(Statement statement)
+    {
+        switch (statement) {
+        case Statement::Beneficiaries:
+            return "fdquery2";
+        case Statement::Dispensings:
+            return "fdquery3";
+        case Statement::History:
+            break;
+        }
+        return "fdquery4";
+    }
+
+    // The statement's text: the replaced one, the program's own, or the program's own with the
+    // line count that switches it to its second way set to `manyLines`.
+    QString textOf(Statement statement, bool reference, const char *manyLines = nullptr)
+    {
+        const QString name = QLatin1String(templateOf(statement));
+        if (reference)
+            return fixtureText(name + QStringLiteral("_reference.sql"));
+        Query loader(connection);
+        loader.loadTemplate(name);
+        QString text = loader.text();
+        if (manyLines)
+            text.replace(QStringLiteral("40000"), QLatin1String(manyLines));
+        return text;
+    }
+
+    Rows run(const Search &search, const QString &text)
+    {
+        test::useSchema(QLatin1String(search.schema));
+        connection.close(); // the schema is read when the session opens
+        Query query(connection);
+        query.setText(text);
+        if (search.statement == Statement::Dispensings)
+            query.setMacro(QStringLiteral("SEARCH"), QLatin1String(search.match));
+        query.setParam(search.statement == Statement::History ? QStringLiteral("AD") : QStringLiteral("A"),
+                       QString::fromUtf8(search.value));
+        lookup::openLookupQuery(query);
+        Rows rows;
+        // The exact types, lengths included, as the server describes the result (parameters NULL).
+        QString probe = query.expandedText();
+        probe.replace(QRegularExpression(QStringLiteral("\\$[0-9]+")), QStringLiteral("NULL::text"));
+        const QStringList typeNames = test::columnTypesAsSuperuser(probe);
+        for (int c = 0; c < query.columnCount(); ++c)
+            rows.columns << query.columnName(c) + QLatin1Char(':') + typeNames.value(c);
+        for (int r = 0; r < query.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < query.columnCount(); ++c)
+                cells << query.rawText(r, c);
+            rows.rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+
+    // The ordering key of a row where the replaced text orders: (date, designation) of the history.
+    static QString historyKey(const QString &row)
+    {
+        const QStringList cells = row.split(QLatin1Char('|'));
+        return cells.value(1) + QLatin1Char('|') + cells.value(2);
+    }
+
+    Connection connection{QStringLiteral("FDConnection1")};
+};
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+const Search searches[] = {
+    // beneficiaries: names, numbers with and without rank, wildcards, two paying centres, nobody
+    {Statement::Beneficiaries, "lookups_queries", "%BENALI%", ""},
+    {Statement::Beneficiaries, "lookups_queries", "%YACINE%", ""},
+    {Statement::Beneficiaries, "lookups_queries", "1000%", ""},
+    {Statement::Beneficiaries, "lookups_queries", "10000000000102%", ""},
+    {Statement::Beneficiaries, "lookups_queries", "%B_NALI%", ""},
+    {Statement::Beneficiaries, "lookups_queries", "%%%", ""},
+    {Statement::Beneficiaries, "lookups_queries", "%NOBODY%", ""},
+    {Statement::Beneficiaries, "", "%A%", ""},
+    {Statement::Beneficiaries, "", "%HADJ%", ""},
+    {Statement::Beneficiaries, "", "1%", ""},
+    {Statement::Beneficiaries, "", "%E_A%", ""},
+    // dispensings: part words, whole words, wildcards, a medicine without NOM_COM, the follow-up
+    // thresholds (EFFERALGAN), nothing found
+    {Statement::Dispensings, "lookups_queries", "%PARA%", "ILIKE :A"},
+    {Statement::Dispensings, "lookups_queries", "%EFFERALGAN%", "ILIKE :A"},
+    {Statement::Dispensings, "lookups_queries", "%AMLODIPINE%", "ILIKE :A"},
+    {Statement::Dispensings, "lookups_queries", "doliprane&b/16", "@@ to_tsquery(:A)"},
+    {Statement::Dispensings, "lookups_queries", "%D_LI%500%", "ILIKE :A"},
+    {Statement::Dispensings, "lookups_queries", "%ZZZ%", "ILIKE :A"},
+    {Statement::Dispensings, "", "%PARA%", "ILIKE :A"},
+    {Statement::Dispensings, "", "%DOLI%B/16%", "ILIKE :A"},
+    {Statement::Dispensings, "", "doliprane&b/16", "@@ to_tsquery(:A)"},
+    {Statement::Dispensings, "", "sirop&2.4", "@@ to_tsquery(:A)"},
+    {Statement::Dispensings, "", "amoxicilline", "@@ to_tsquery(:A)"},
+    {Statement::Dispensings, "", "%%%", "ILIKE :A"},
+    {Statement::Dispensings, "", "%_%", "ILIKE :A"},
+    // history: each beneficiary of the fixture (thresholds, no NOM_COM, two centres), nobody
+    {Statement::History, "lookups_queries", "100000000001-00", ""},
+    {Statement::History, "lookups_queries", "100000000001-01", ""},
+    {Statement::History, "lookups_queries", "100000000001-02", ""},
+    {Statement::History, "lookups_queries", "100000000002-00", ""},
+    {Statement::History, "lookups_queries", "200000000003-00", ""},
+    {Statement::History, "lookups_queries", "100000000001", ""},
+    {Statement::History, "lookups_queries", "-", ""},
+    {Statement::History, "lookups_queries", "", ""},
+};
+
+TEST_F(LookupStatementsTest, SameColumnsTypesAndRowsAsTheReplacedTexts)
+{
+    std::vector<Search> all(std::begin(searches), std::end(searches));
+    // The history of a handful of demo beneficiaries, the busiest first.
+    for (const QString &insured : test::queryAsSuperuser(QStringLiteral(
+             "(SELECT num_assure || '-' || rang_ad FROM facture GROUP BY 1 ORDER BY count(*) DESC, 1 LIMIT 3) "
+             "UNION ALL (SELECT num_assure || '-' || rang_ad FROM facture GROUP BY 1 ORDER BY 1 LIMIT 3)"))) {
+        static std::vector<QByteArray> kept;
+        kept.push_back(insured.toUtf8());
+        all.push_back({Statement::History, "", kept.back().constData(), ""});
+    }
+    for (const Search &search : all) {
+        SCOPED_TRACE(std::string(templateOf(search.statement)) + " [" + search.schema + "] " + search.value);
+        const Rows reference = run(search, textOf(search.statement, true));
+        const Rows mine = run(search, textOf(search.statement, false));
+        EXPECT_EQ(mine.columns, reference.columns);
+        EXPECT_EQ(sorted(mine.rows), sorted(reference.rows));
+        if (search.statement == Statement::Dispensings) {
+            // Both ways of the statement, whatever the number of lines reached.
+            EXPECT_EQ(run(search, textOf(search.statement, false, "1")).rows, mine.rows);
+            // Newest first, then by invoice and medicine (the replaced text leaves the order open).
+            QStringList ordered = mine.rows;
+            std::stable_sort(ordered.begin(), ordered.end(), [](const QString &a, const QString &b) {
+                const QStringList x = a.split(QLatin1Char('|')), y = b.split(QLatin1Char('|'));
+                if (x[1] != y[1])
+                    return x[1] > y[1];
+                if (x[2] != y[2])
+                    return x[2] < y[2];
+                if (x[0] != y[0])
+                    return x[0] < y[0];
+                return x[6].toInt() < y[6].toInt();
+            });
+            EXPECT_EQ(mine.rows, ordered);
+        }
+        if (search.statement == Statement::History) {
+            QStringList mineKeys, referenceKeys;
+            for (const QString &row : mine.rows)
+                mineKeys << historyKey(row);
+            for (const QString &row : reference.rows)
+                referenceKeys << historyKey(row);
+            EXPECT_EQ(mineKeys, referenceKeys);
+        }
+    }
+}
+
+TEST_F(LookupStatementsTest, KeysAreComparedColumnByColumnNeverGlued)
+{
+    const Search beneficiaries{Statement::Beneficiaries, "lookup_keys", "%COLLE%", ""};
+    const Search history{Statement::History, "lookup_keys", "10000000001-23", ""};
+    const Search dispensings{Statement::Dispensings, "lookup_keys", "%KEYCAP%", "ILIKE :A"};
+    const QString d10 = test::queryAsSuperuser(QStringLiteral("SELECT CURRENT_DATE - 10")).value(0);
+    const QString d5 = test::queryAsSuperuser(QStringLiteral("SELECT CURRENT_DATE - 5")).value(0);
+    const QString d2 = test::queryAsSuperuser(QStringLiteral("SELECT CURRENT_DATE - 2")).value(0);
+    const QString next80 = test::queryAsSuperuser(QStringLiteral("SELECT CURRENT_DATE + 80")).value(0);
+    const QString next55 = test::queryAsSuperuser(QStringLiteral("SELECT CURRENT_DATE + 55")).value(0);
+
+    // Each beneficiary with its own invoices only, and the rate of its own latest invoice.
+    EXPECT_EQ(sorted(run(beneficiaries, textOf(Statement::Beneficiaries, false)).rows),
+              QStringList({"10000000001-23|COLLE ANIS|" + d2 + "|2|50.00|16001|16001|CNAS|100%",
+                           "100000000012-3|COLLE BADIS|" + d5 + "|1|15.00|26001|26001|CASNOS|80%"}));
+    EXPECT_EQ(run(beneficiaries, textOf(Statement::Beneficiaries, true)).rows.size(), 4); // glued: mixed
+
+    // One history row per invoice and medicine, with its own follow-up.
+    EXPECT_EQ(run(history, textOf(Statement::History, false)).rows,
+              QStringList({"123|" + d2 + "|KEYCAP 45 MG COMPRIME B/30|2|10|0|",
+                           "12|" + d10 + "|KEYCAP 345 MG COMPRIME B/30|3|90|80|" + next80}));
+    const QStringList gluedHistory = run(history, textOf(Statement::History, true)).rows;
+    EXPECT_EQ(gluedHistory.size(), 4); // each row twice, once with the other line's follow-up
+    EXPECT_TRUE(gluedHistory.contains("123|" + d2 + "|KEYCAP 45 MG COMPRIME B/30|2|10|80|" + next80));
+
+    const QStringList expected{
+        "45|" + d2 + "|123|KEYCAP 45 B/30 COMPRIME|KEYCAPINE|K001|10|2|10.00|20.00|20.00|10000000001-23|"
+                     "COLLE ANIS|CNAS|123|45|0|",
+        "45|" + d5 + "|7|KEYCAP 45 B/30 COMPRIME|KEYCAPINE|K001|60|1|15.00|15.00|12.00|100000000012-3|"
+                     "COLLE BADIS|CASNOS|7|45|55|" + next55,
+        "345|" + d10 + "|12|KEYCAP 345 B/30 COMPRIME|KEYCAPINE|K001|90|3|10.00|30.00|24.00|10000000001-23|"
+                       "COLLE ANIS|CNAS|12|345|80|" + next80};
+    EXPECT_EQ(run(dispensings, textOf(Statement::Dispensings, false)).rows, expected);
+    EXPECT_EQ(run(dispensings, textOf(Statement::Dispensings, false, "1")).rows, expected);
+    EXPECT_EQ(run(dispensings, textOf(Statement::Dispensings, true)).rows.size(), 10);
+}
+
+// Whole words as a pharmacist types them reach the server's full-text search without ever
+// breaking it: rows or none, never an error.
+TEST_F(LookupStatementsTest, WholeWordTextsNeverBreakTheQuery)
+{
+    struct Case
+    {
+        const char *typed;
+        int finds; // 1 rows, 0 none, -1 either (a rarer medicine of the demo)
+    };
+    const Case cases[] = {
+        {"DOLIPRANE B/16", 1},  {"SIROP 2.4", 1},        {"AUGMENTIN 500/62.5", -1},
+        {"L'EAU DOLIPRANE", 0}, {"DOLIPRANE & | !", 1},  {"(DOLI:*) <-> B", 0},
+        {"DOLIPRANE  B/16", 1}, {"\\DOLIPRANE\\", 1}, {"--- ...", 0},
+        {"% _ %", 0},           {"\"DOLIPRANE\"", 1},   {"DOLIPRANE\tB/16", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::optional<lookup::MedicineSearch> search = lookup::medicineSearch(QString::fromUtf8(c.typed), true);
+        ASSERT_TRUE(search);
+        const QByteArray pattern = search->pattern.toUtf8();
+        const Search onDemo{Statement::Dispensings, "", pattern.constData(), "@@ to_tsquery(:A)"};
+        Rows rows;
+        EXPECT_NO_THROW(rows = run(onDemo, textOf(Statement::Dispensings, false)));
+        if (c.finds >= 0) {
+            EXPECT_EQ(!rows.rows.isEmpty(), c.finds == 1);
+        }
+    }
 }
 
 } // namespace

@@ -177,7 +177,7 @@ TEST(PreprocessorOnTemplates, LookUpQueriesBindTheirParameters)
     const ExpandedStatement list = expandStatement(loadResourceText(QStringLiteral("fdquery2")), {});
     EXPECT_EQ(list.parameterNames, QStringList{QStringLiteral("A")});
     EXPECT_EQ(list.text.count(QStringLiteral("$1")), 2);
-    EXPECT_TRUE(list.text.endsWith(QStringLiteral("taux_01\r\n\r\n"))); // &L expands to nothing
+    EXPECT_TRUE(list.text.endsWith(QStringLiteral("ORDER BY 2, 1, 6, 7\r\n\r\n"))); // &L expands to nothing
 
     const ExpandedStatement history = expandStatement(loadResourceText(QStringLiteral("fdquery4")), {});
     EXPECT_EQ(history.parameterNames, QStringList{QStringLiteral("AD")});

@@ -97,6 +97,16 @@ QStringList queryAsSuperuser(const QString &sql, const QString &database)
     return rows;
 }
 
+QStringList columnTypesAsSuperuser(const QString &sql)
+{
+    ConnPtr conn = connectAsSuperuser(QStringLiteral("VAELO_OFFICINE"));
+    ResultPtr result = run(conn.get(), sql);
+    QStringList types;
+    for (int c = 0; c < PQnfields(result.get()); ++c)
+        types << QStringLiteral("%1(%2)").arg(PQftype(result.get(), c)).arg(PQfmod(result.get(), c));
+    return types;
+}
+
 void loadFixture(const QString &schema, const QString &fixtureFile)
 {
     const QString quoted = QLatin1Char('"') + schema + QLatin1Char('"');

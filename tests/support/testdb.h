@@ -21,6 +21,10 @@ void execAsSuperuser(const QString &sql, const QString &database = QStringLitera
 // Runs a query as the superuser and returns the first column of every row as text.
 QStringList queryAsSuperuser(const QString &sql, const QString &database = QStringLiteral("VAELO_OFFICINE"));
 
+// Runs a query as the superuser and returns the server's type of each result column, as
+// "type oid(type modifier)": a varchar(15) and a varchar(8) differ.
+QStringList columnTypesAsSuperuser(const QString &sql);
+
 // Names every libpq session this test program opens from now on (PGAPPNAME), after the program
 // and its process id, and returns that name.
 QString nameThisProgramsSessions(const QString &program);
