@@ -1,29 +1,58 @@
 #include "reports/lookup_search.h"
 
+#include "ui/search_box.h"
+
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace ordilux::lookup {
 
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The characters that the full-text query syntax reads as operators, quotes or escapes.
+bool isQuerySyntax(QChar c)
+{
+    static const QString syntax = QStringLiteral("&|!():<>*'\\");
+    return syntax.contains(c);
+}
+
+} // namespace
+
+QString cleanedSearchText(const QString &typed)
+{
+    return withControlsAsBlanks(typed);
+}
+
 bool isTooShort(const QString &typed)
 {
-    return typed.trimmed().size() < 3;
+    return cleanedSearchText(typed).trimmed().size() < 3;
 }
 
 std::optional<QString> insuredPattern(const QString &typed)
 {
     if (isTooShort(typed))
         return std::nullopt;
-    const QChar first = typed.trimmed().front();
-    if (first >= QLatin1Char('0') && first <= QLatin1Char('9'))
-        return typed + QLatin1Char('%');
-    return QLatin1Char('%') + typed.toUpper() + QLatin1Char('%');
+    QString text = cleanedSearchText(typed);
+    if (!isDigit(text.trimmed().front()))
+        return QLatin1Char('%') + text.toUpper() + QLatin1Char('%');
+    // "811610472966-00", as the grid shows a beneficiary: the number and its rank, without the dash.
+    static const QRegularExpression shownNumber(QStringLiteral("^(\\s*[0-9]+)-([0-9]{0,2})$"));
+    const QRegularExpressionMatch shown = shownNumber.match(text);
+    if (shown.hasMatch())
+        text = shown.captured(1) + shown.captured(2);
+    return text + QLatin1Char('%');
 }
 
 std::optional<MedicineSearch> medicineSearch(const QString &typed, bool wholeWords)
 {
     if (isTooShort(typed))
         return std::nullopt;
-    const QString cut = typed.trimmed();
+    const QString cut = cleanedSearchText(typed).trimmed();
     if (!wholeWords) {
         QString words = cut;
         words.replace(QLatin1Char(' '), QLatin1Char('%'));
@@ -32,7 +61,7 @@ std::optional<MedicineSearch> medicineSearch(const QString &typed, bool wholeWor
     QStringList words;
     QString word;
     for (const QChar c : cut) {
-        if (c.isLetterOrNumber()) {
+        if (!c.isSpace() && !isQuerySyntax(c)) {
             word += c;
         } else if (!word.isEmpty()) {
             words << word;

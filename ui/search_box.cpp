@@ -7,16 +7,30 @@
 
 namespace ordilux {
 
+QString withControlsAsBlanks(QString text)
+{
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
 namespace {
 
-// Letters become capitals as they are typed or pasted.
+// Letters become capitals as they are typed or pasted; control characters (a pasted NUL, a tab,
+// a line break) become blanks. A capital can be longer than its letter ("ß" gives "SS"): the
+// cursor stays right after what was typed.
 class UpperCaseValidator : public QValidator
 {
 public:
     using QValidator::QValidator;
-    State validate(QString &input, int &) const override
+    State validate(QString &input, int &position) const override
     {
+        input = withControlsAsBlanks(input);
+        const int head = int(input.left(position).toUpper().size());
         input = input.toUpper();
+        position = qMin(head, int(input.size()));
         return Acceptable;
     }
 };

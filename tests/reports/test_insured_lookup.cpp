@@ -166,7 +166,8 @@ TEST_F(InsuredLookupTest, SearchesByNameAnywhereAndByNumberPrefix)
         {"NALI AHM", {"100000000001-00"}},
         {"100", benali + QStringList{"100000000002-00"}},
         {"10000000000100", {"100000000001-00"}},
-        {"100000000001-00", {}}, // with the dash: nobody
+        {"100000000001-00", {"100000000001-00"}}, // as the grid shows it
+        {"100000000001-0", benali},
         {" 100", {}},            // the blank stays in the pattern
         {"ZERROUK", {"200000000003-00"}},
         {"B_NALI AHMED", {"100000000001-00"}}, // "_" typed stays a wildcard

@@ -27,12 +27,18 @@ TEST(LookupSearch, InsuredPatterns)
         {"12", nullptr},
         {"100", "100%"}, // a number prefix
         {"10000000000100", "10000000000100%"},
-        {"100000000001-00", "100000000001-00%"}, // the dash stays and finds nobody
+        {"100000000001-00", "10000000000100%"}, // as the grid shows it: the dash goes
+        {"100000000001-0", "1000000000010%"},
+        {"100000000001-", "100000000001%"},
+        {"100-00-1", "100-00-1%"}, // not a number and rank: left as typed
         {" 100", " 100%"},                       // digit test on the cut text, blank kept
         {"ALI", "%ALI%"},                        // anywhere
         {"ben ali", "%BEN ALI%"},
         {" ALI ", "% ALI %"},
         {"A%B", "%A%B%"}, // typed wildcards stay wildcards
+        {"A\tB", "%A B%"}, // control characters are blanks
+        {"\t\nAB", nullptr},
+        {"DOL\rI", "%DOL I%"},
     };
     for (const Case &c : cases) {
         const std::optional<QString> pattern = insuredPattern(QString::fromUtf8(c.typed));
@@ -62,9 +68,13 @@ TEST(LookupSearch, MedicinePatterns)
         {"DOLIPRANE  500", true, "DOLIPRANE&500"},    // two blanks: no empty word
         {"DOLIPRANE & | ! ( ) :", true, "DOLIPRANE"}, // syntax characters only separate
         {"PARA:CETAMOL!", true, "PARA&CETAMOL"},
-        {"B/16 L'EAU", true, "B&16&L&EAU"},
+        {"B/16 L'EAU", true, "B/16&L&EAU"}, // "/" stays inside its word, the quote separates
+        {"SIROP 2.4 %", true, "SIROP&2.4&%"},
+        {"A<->B*\\C", true, "A&-&B&C"},
         {"ÉLÉVÉ", true, "ÉLÉVÉ"},
         {"&&&", true, ""}, // no word at all: the database finds nothing
+        {"DOLI\tPRANE", true, "DOLI&PRANE"},
+        {"DOLIPRANE\nB/16", false, "%DOLIPRANE%B/16%"},
     };
     for (const Case &c : cases) {
         const std::optional<MedicineSearch> search = medicineSearch(QString::fromUtf8(c.typed), c.wholeWords);
@@ -76,6 +86,15 @@ TEST(LookupSearch, MedicinePatterns)
         EXPECT_EQ(search->pattern, QString::fromUtf8(c.pattern)) << c.typed;
         EXPECT_EQ(search->match, c.wholeWords ? "@@ to_tsquery(:A)" : "ILIKE :A") << c.typed;
     }
+}
+
+TEST(LookupSearch, PastedNulIsABlankNotTheEndOfTheText)
+{
+    const QString typed = QStringLiteral("DOL") + QChar(0) + QStringLiteral("I");
+    EXPECT_EQ(insuredPattern(typed).value_or(QString()), "%DOL I%");
+    EXPECT_EQ(medicineSearch(typed, false).value_or(MedicineSearch{}).pattern, "%DOL%I%");
+    EXPECT_EQ(medicineSearch(typed, true).value_or(MedicineSearch{}).pattern, "DOL&I");
+    EXPECT_TRUE(isTooShort(QStringLiteral("\t") + QChar(0) + QStringLiteral("AB") + QChar(0x2028)));
 }
 
 TEST(LookupSearch, RowCountText)
