@@ -1,6 +1,7 @@
-// The two look-ups against a large demo database: from Enter to the rows shown in the grid,
-// next to psql running the same expanded statement; then sorting and filtering a large result
-// in the grid. See bench/README.md ("Look-ups").
+// The two look-ups against a large demo database: from Enter to the rows shown in the grid (and
+// from opening a beneficiary's detail panel to its history shown), next to psql running the same
+// expanded statement and psql running the text it replaced (tests/fixtures/*_reference.sql);
+// then sorting and filtering a large result in the grid. See bench/README.md ("Look-ups").
 //
 // Each program iteration runs the window's own search (the statement on the open working
 // connection, the grid filled and painted); each psql iteration starts psql, which connects once
@@ -80,9 +81,19 @@ QString psqlFile(const QString &name, QString expanded, const QString &parameter
 enum class Lookup
 {
     Insured,
+    History,
     PartWords,
     WholeWords
 };
+
+// The text a look-up statement replaced, kept beside the tests as their reference.
+QString referenceText(const QString &name)
+{
+    QFile file(QStringLiteral(ORDILUX_SOURCE_DIR "/tests/fixtures/") + name + QStringLiteral("_reference.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        std::exit(3);
+    return QString::fromUtf8(file.readAll());
+}
 
 // A session setting tried for speed only; empty: the server's defaults.
 void applySetting(Connection &connection, const char *setting)
@@ -94,29 +105,33 @@ void applySetting(Connection &connection, const char *setting)
     set.open();
 }
 
-// Enter in the search box to the rows painted, and psql with the same statement, in alternating
-// order; counters are the medians and their ratio.
+// Enter in the search box to the rows painted (or the detail panel opened to the history
+// painted), psql with the same statement and psql with the replaced text, in turns; counters are
+// the medians and the ratios.
 void paired(benchmark::State &state, Lookup kind, const QString &typed, const char *setting)
 {
     Connection connection(QStringLiteral("FDConnection1"));
     configure(connection);
     applySetting(connection, setting);
-    Query list(connection), history(connection);
+    Query list(connection), history(connection), reference(connection);
     QWidget host;
     host.resize(1400, 800);
     std::unique_ptr<InsuredLookup> insured;
     std::unique_ptr<TraceabilityLookup> traceability;
     SearchBox *box = nullptr;
     grid::DataGrid *grid = nullptr;
-    QString file;
-    if (kind == Lookup::Insured) {
+    QString file, referenceFile;
+    if (kind == Lookup::Insured || kind == Lookup::History) {
         list.loadTemplate(QStringLiteral("fdquery2"));
         history.loadTemplate(QStringLiteral("fdquery4"));
         insured = std::make_unique<InsuredLookup>(list, history, &host);
         box = insured->searchBox();
         grid = insured->resultGrid();
-        list.setParam(QStringLiteral("A"), lookup::insuredPattern(typed).value());
-        file = psqlFile(QStringLiteral("insured"), list.expandedText(), *lookup::insuredPattern(typed));
+        const QString pattern = lookup::insuredPattern(typed).value();
+        list.setParam(QStringLiteral("A"), pattern);
+        reference.setText(referenceText(QStringLiteral("fdquery2")));
+        file = psqlFile(QStringLiteral("insured"), list.expandedText(), pattern);
+        referenceFile = psqlFile(QStringLiteral("insured_reference"), reference.expandedText(), pattern);
     } else {
         list.loadTemplate(QStringLiteral("fdquery3"));
         traceability = std::make_unique<TraceabilityLookup>(list, &host);
@@ -126,40 +141,60 @@ void paired(benchmark::State &state, Lookup kind, const QString &typed, const ch
         const lookup::MedicineSearch search =
             lookup::medicineSearch(typed, kind == Lookup::WholeWords).value();
         list.setMacro(QStringLiteral("SEARCH"), search.match);
+        reference.setText(referenceText(QStringLiteral("fdquery3")));
+        reference.setMacro(QStringLiteral("SEARCH"), search.match);
         file = psqlFile(QStringLiteral("medicine"), list.expandedText(), search.pattern);
+        referenceFile = psqlFile(QStringLiteral("medicine_reference"), reference.expandedText(), search.pattern);
     }
     host.show();
     box->setText(typed);
+    if (kind == Lookup::History) {
+        // The busiest beneficiary found: the history of the first row once sorted by invoices.
+        insured->search();
+        grid->sortByGridColumn(7, Qt::DescendingOrder);
+        grid->selectShownRow(0);
+        const QString insuredNumber = grid->currentValue(QStringLiteral("n_assure")).toString();
+        reference.setText(referenceText(QStringLiteral("fdquery4")));
+        file = psqlFile(QStringLiteral("history"), history.expandedText(), insuredNumber);
+        referenceFile = psqlFile(QStringLiteral("history_reference"), reference.expandedText(), insuredNumber);
+        grid = insured->historyGrid();
+    }
 
-    std::vector<double> programMs, psqlMs;
+    std::vector<double> programMs, psqlMs, referenceMs;
     QElapsedTimer timer;
-    bool programFirst = true;
+    int turn = 0;
     for (auto _ : state) {
-        for (int side = 0; side < 2; ++side) {
-            const bool program = (side == 0) == programFirst;
+        for (int side = 0; side < 3; ++side) {
+            const int which = (side + turn) % 3;
             timer.start();
-            if (program) {
-                if (insured)
+            if (which == 0) {
+                if (kind == Lookup::History) {
+                    insured->resultGrid()->closeRowDetail();
+                    timer.start();
+                    insured->resultGrid()->openRowDetail(0);
+                } else if (insured) {
                     insured->search();
-                else
+                } else {
                     traceability->search();
+                }
                 grid->viewport()->repaint();
                 programMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-            } else {
-                const QString error = runPsql(file);
-                if (!error.isEmpty()) {
-                    state.SkipWithError(error.toStdString().c_str());
-                    return;
-                }
-                psqlMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+                continue;
             }
+            const QString error = runPsql(which == 1 ? file : referenceFile);
+            if (!error.isEmpty()) {
+                state.SkipWithError(error.toStdString().c_str());
+                return;
+            }
+            (which == 1 ? psqlMs : referenceMs).push_back(double(timer.nsecsElapsed()) / 1e6);
         }
-        programFirst = !programFirst;
+        ++turn;
     }
-    const double p = median(programMs), q = median(psqlMs);
+    const double p = median(programMs), q = median(psqlMs), r = median(referenceMs);
     state.counters["lignes"] = grid->shownRowCount();
     state.counters["programme_ms"] = p;
     state.counters["psql_ms"] = q;
+    state.counters["psql_texte_remplace_ms"] = r;
     state.counters["rapport"] = q > 0 ? p / q : 0;
 }
 
@@ -230,8 +265,11 @@ int main(int argc, char **argv)
     static const Case cases[] = {
         {"Assure_nom_4_lettres", Lookup::Insured, "HADJ", ""},
         {"Assure_numero_3_chiffres", Lookup::Insured, "671", ""},
+        {"Historique_du_plus_gros_consommateur_HADJ", Lookup::History, "HADJ", ""},
+        {"Medicament_rare_parties", Lookup::PartWords, "LANTUS", ""},
         {"Medicament_4_lettres_parties", Lookup::PartWords, "PARA", ""},
         {"Medicament_4_lettres_mots_entiers", Lookup::WholeWords, "PARA", ""},
+        {"Medicament_mots_entiers_dosage", Lookup::WholeWords, "DOLIPRANE B/16", ""},
     };
     for (const Case &c : cases)
         benchmark::RegisterBenchmark(
@@ -239,7 +277,7 @@ int main(int argc, char **argv)
             [&c](benchmark::State &state) { paired(state, c.kind, QString::fromLatin1(c.typed), c.setting); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(5);
+            ->Iterations(3);
     benchmark::RegisterBenchmark("Grille_resultat_volumineux", BM_LargeResultInTheGrid)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
