@@ -7,11 +7,9 @@
 #include "core/settings.h"
 #include "tests/support/refresh_screen.h"
 #include "tests/support/testdb.h"
-#include "ui/charts/chart_view.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
-#include <QLabel>
+#include <QFile>
 #include <QRadioButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -19,7 +17,6 @@
 
 using namespace ordilux;
 using namespace ordilux::test;
-using charts::ChartView;
 
 void PrintTo(const QString &text, std::ostream *out)
 {
@@ -29,33 +26,6 @@ void PrintTo(const QString &text, std::ostream *out)
 namespace {
 
 QString applicationName;
-
-// Everything a run can write into a page, one line per control, in a stable order.
-QStringList screenOf(const QWidget &root)
-{
-    QStringList lines;
-    const auto named = [](const QObject *object) { return object->objectName(); };
-    for (const ChartView *chart : root.findChildren<ChartView *>()) {
-        for (int series = 0; series < chart->seriesCount(); ++series) {
-            QString line =
-                named(chart) + QStringLiteral("[%1] ").arg(series) + chart->seriesTitle(series) + u':';
-            for (int i = 0; i < chart->pointCount(series); ++i)
-                line += u' ' + chart->point(series, i).label + u'=' +
-                        QString::number(chart->point(series, i).value, 'g', 17) + u'@' +
-                        chart->pointColor(series, i).name();
-            line += QStringLiteral(" (from %1)").arg(chart->firstVisible());
-            lines << line;
-        }
-    }
-    for (const QLabel *label : root.findChildren<QLabel *>())
-        lines << named(label) + QStringLiteral(" label: ") + label->text();
-    for (const QComboBox *box : root.findChildren<QComboBox *>())
-        lines << named(box) + QStringLiteral(" choice: ") + box->currentText();
-    for (const QAbstractButton *button : root.findChildren<QAbstractButton *>())
-        lines << named(button) + QStringLiteral(" button: ") + button->text() +
-                     (button->isChecked() ? u'*' : u' ');
-    return lines;
-}
 
 // Everything the whole run fills, and how many of its runs completed.
 struct Screen : RefreshScreen
@@ -71,7 +41,7 @@ struct Screen : RefreshScreen
         QStringList all;
         for (const QWidget *page :
              std::initializer_list<const QWidget *>{&tiles, &monthly, &allFunds, &cnas, &casnos})
-            all += screenOf(*page);
+            all += screenLines(*page);
         return all;
     }
     int completedRuns = 0;
@@ -153,6 +123,43 @@ TEST_P(RefreshOverSessions, AFailureInTheMiddleLeavesTheSameScreenAndTheSameErro
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, RefreshOverSessions, ::testing::Values(2, 3, 8));
+
+// A role that may hold two connections, three extra sessions asked: the working connection opens
+// first and keeps its slot, one session takes the other, the two left without one leave their
+// share to the others. Several runs in a row: the order of the openings was a race.
+TEST(RefreshWithFewSlots, TheWorkingConnectionKeepsItsSlotAndTheRunCompletes)
+{
+    const QString name = nameThisProgramsSessions(QStringLiteral("ordilux-sessions-test"));
+    writeSettingsForTestServer();
+    useSchema(QString());
+    const QString role = QStringLiteral("ordilux_two_slots");
+    const QString password = TestServer::get().pharmPassword;
+    execAsSuperuser(
+        QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') THEN "
+                       "CREATE ROLE %1; END IF; END$$;"
+                       "ALTER ROLE %1 LOGIN PASSWORD '%2' CONNECTION LIMIT 2;"
+                       "ALTER ROLE %1 SET default_transaction_read_only = on;"
+                       "GRANT pharm TO %1;")
+            .arg(role, password));
+    QFile passFile(settingsFolder() + QStringLiteral("/pgpass.conf"));
+    ASSERT_TRUE(passFile.open(QIODevice::Append));
+    passFile.write(QStringLiteral("*:*:VAELO_OFFICINE:%1:%2\n").arg(role, password).toUtf8());
+    passFile.close();
+
+    Screen alone, few;
+    alone.run(1);
+    few.connection.setUser(role);
+    for (int run = 1; run <= 10; ++run) {
+        try {
+            few.run(3);
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << "run " << run << ": " << error.what();
+        }
+        ASSERT_EQ(sessionsNamed(name, 0), 0) << "every session of the run closed";
+    }
+    EXPECT_EQ(few.completedRuns, 10);
+    expectSameScreen(alone.lines(), few.lines());
+}
 
 // [DASHBOARD] SESSIONS_ANALYSE as the user may leave it.
 TEST(RefreshSessionSetting, MissingWrongAndOutOfRangeValues)
