@@ -17,6 +17,7 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <dlfcn.h>
 #include <memory>
 
 #include <X11/Xatom.h>
@@ -89,26 +90,24 @@ public:
         return seen;
     }
 
-    // A key typed into the window (press and release), as the keyboard would send it.
-    void type(Window window, KeySym symbol)
+    // A key typed into the window (press and release) through the XTest extension, as the
+    // keyboard sends it (a program may ignore keys sent to it by another client). False without
+    // libXtst (a dependency of xdotool).
+    bool type(Window window, KeySym symbol)
     {
+        using FakeKeyEvent = int (*)(Display *, unsigned int, int, unsigned long);
+        static const auto fakeKeyEvent = [] {
+            void *library = dlopen("libXtst.so.6", RTLD_NOW);
+            return library ? reinterpret_cast<FakeKeyEvent>(dlsym(library, "XTestFakeKeyEvent")) : nullptr;
+        }();
+        if (!fakeKeyEvent)
+            return false;
         XSetInputFocus(m_display.get(), window, RevertToParent, CurrentTime);
-        XKeyEvent key{};
-        key.display = m_display.get();
-        key.window = window;
-        key.root = DefaultRootWindow(m_display.get());
-        key.time = CurrentTime;
-        key.x = key.y = key.x_root = key.y_root = 1;
-        key.same_screen = True;
-        key.keycode = XKeysymToKeycode(m_display.get(), symbol);
-        for (const int type : {KeyPress, KeyRelease}) {
-            key.type = type;
-            XEvent event{};
-            event.xkey = key;
-            XSendEvent(m_display.get(), window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
-                       &event);
-        }
+        const unsigned int keycode = XKeysymToKeycode(m_display.get(), symbol);
+        fakeKeyEvent(m_display.get(), keycode, True, CurrentTime);
+        fakeKeyEvent(m_display.get(), keycode, False, CurrentTime);
         XFlush(m_display.get());
+        return true;
     }
 
     // The login panel's answer to a wrong password: its panel with the strip RGB(255,128,128),
@@ -118,36 +117,42 @@ public:
         XWindowAttributes attributes{};
         if (!XGetWindowAttributes(m_display.get(), window, &attributes) || attributes.width < 2)
             return false;
-        return anyPixel(window, attributes.width / 2, 0, 1, attributes.height,
-                        [](unsigned long rgb) { return rgb == 0xFF8080; });
+        bool seen = false;
+        countPixels(window, attributes.width / 2, 0, 1, attributes.height,
+                    [&seen](unsigned long rgb) { seen |= rgb == 0xFF8080; });
+        return seen;
     }
 
-    // The run's end: the duration text written into the status bar's second pane (dark text where
-    // the pane is empty until then; the pane begins 904 pixels from the left, its text after its icon).
+    // The run's end: the duration text written into the status bar's second pane (the pane begins
+    // 904 pixels from the left, its text after its icon): dark text on the painted pane, which is
+    // empty until then (and black all over before the window's first paint).
     bool showsRunDuration(Window window)
     {
         XWindowAttributes attributes{};
         if (!XGetWindowAttributes(m_display.get(), window, &attributes) || attributes.width < 1160 ||
             attributes.height < 30)
             return false;
-        return anyPixel(window, 950, attributes.height - 16, 200, 12, [](unsigned long rgb) {
-            return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 300;
+        int dark = 0, light = 0;
+        countPixels(window, 950, attributes.height - 16, 200, 12, [&](unsigned long rgb) {
+            const unsigned long sum = ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
+            dark += sum < 300 ? 1 : 0;
+            light += sum > 600 ? 1 : 0;
         });
+        return dark > 0 && light > 200 * 12 / 2;
     }
 
 private:
-    template <class Test> bool anyPixel(Window window, int x, int y, int width, int height, const Test &test)
+    template <class Visit>
+    void countPixels(Window window, int x, int y, int width, int height, const Visit &visit)
     {
         XImage *image =
             XGetImage(m_display.get(), window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
         if (!image)
-            return false;
-        bool found = false;
-        for (int row = 0; row < height && !found; ++row)
-            for (int column = 0; column < width && !found; ++column)
-                found = test(XGetPixel(image, column, row) & 0xFFFFFF);
+            return;
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+                visit(XGetPixel(image, column, row) & 0xFFFFFF);
         XDestroyImage(image);
-        return found;
     }
 
     QString title(Window window)
@@ -270,7 +275,8 @@ void BM_StartToMainWindow(benchmark::State &state)
         ordilux.start(setup->program, {});
         double splashMs = -1, mainMs = -1, inputMs = -1, runEndMs = -1;
         Window window = 0;
-        while (runEndMs < 0 && timer.elapsed() < 300000 && ordilux.state() != QProcess::NotRunning) {
+        while ((runEndMs < 0 || inputMs < 0) && timer.elapsed() < 300000 &&
+               ordilux.state() != QProcess::NotRunning) {
             const double now = double(timer.nsecsElapsed()) / 1e6;
             if (!window) {
                 const Screen::Seen seen = screen.look();
@@ -280,16 +286,18 @@ void BM_StartToMainWindow(benchmark::State &state)
                     window = seen.mainWindow;
                     mainMs = now;
                     // Typed at once: the keys wait in the program's queue until it takes input.
-                    screen.type(window, XK_x);
-                    screen.type(window, XK_Return);
+                    if (!screen.type(window, XK_x) || !screen.type(window, XK_Return)) {
+                        state.SkipWithError("libXtst.so.6 introuvable (paquet libxtst6)");
+                        return;
+                    }
                 }
             } else {
                 if (inputMs < 0 && screen.showsWrongPasswordPanel(window))
                     inputMs = now - wrongPasswordPauseMs;
-                if (screen.showsRunDuration(window))
+                if (runEndMs < 0 && screen.showsRunDuration(window))
                     runEndMs = now;
             }
-            if (runEndMs < 0)
+            if (runEndMs < 0 || inputMs < 0)
                 // Every look is a round trip to the X server: at half a millisecond until the
                 // splash shows, then every 5 ms, so that the bench and the X server do not take
                 // the processors the start-up itself needs (its refresh run waits on the database).
