@@ -4,10 +4,10 @@
 // and shortcuts aimed at any other part of the window are dropped, as a disabled control drops
 // them, and never come back after the run. The pointer is the hour-glass over the rest of the
 // window and the normal cursor over the open place.
+#include "core/wait_cursor.h"
+
 #include <QObject>
 #include <QPointer>
-
-#include "core/wait_cursor.h"
 
 class QWidget;
 
