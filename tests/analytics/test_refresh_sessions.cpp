@@ -126,39 +126,45 @@ INSTANTIATE_TEST_SUITE_P(Sessions, RefreshOverSessions, ::testing::Values(2, 3, 
 
 // A role that may hold two connections, three extra sessions asked: the working connection opens
 // first and keeps its slot, one session takes the other, the two left without one leave their
-// share to the others. Several runs in a row: the order of the openings was a race.
+// share to the others. Several runs: the order of the openings was a race. Each run has a role of
+// its own, so that the server processes of the run before, still ending, take none of its slots.
 TEST(RefreshWithFewSlots, TheWorkingConnectionKeepsItsSlotAndTheRunCompletes)
 {
+    constexpr int runs = 10;
     const QString name = nameThisProgramsSessions(QStringLiteral("ordilux-sessions-test"));
     writeSettingsForTestServer();
     useSchema(QString());
-    const QString role = QStringLiteral("ordilux_two_slots");
     const QString password = TestServer::get().pharmPassword;
     execAsSuperuser(
-        QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') THEN "
-                       "CREATE ROLE %1; END IF; END$$;"
-                       "ALTER ROLE %1 LOGIN PASSWORD '%2' CONNECTION LIMIT 2;"
-                       "ALTER ROLE %1 SET default_transaction_read_only = on;"
-                       "GRANT pharm TO %1;")
-            .arg(role, password));
+        QStringLiteral("DO $$BEGIN FOR run IN 1..%1 LOOP "
+                       "IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'ordilux_two_slots_' || run) "
+                       "THEN EXECUTE format('CREATE ROLE %I', 'ordilux_two_slots_' || run); END IF; "
+                       "EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L CONNECTION LIMIT 2', "
+                       "'ordilux_two_slots_' || run, '%2'); "
+                       "EXECUTE format('ALTER ROLE %I SET default_transaction_read_only = on', "
+                       "'ordilux_two_slots_' || run); "
+                       "EXECUTE format('GRANT pharm TO %I', 'ordilux_two_slots_' || run); "
+                       "END LOOP; END$$;")
+            .arg(runs)
+            .arg(password));
     QFile passFile(settingsFolder() + QStringLiteral("/pgpass.conf"));
     ASSERT_TRUE(passFile.open(QIODevice::Append));
-    passFile.write(QStringLiteral("*:*:VAELO_OFFICINE:%1:%2\n").arg(role, password).toUtf8());
+    passFile.write(QStringLiteral("*:*:VAELO_OFFICINE:*:%1\n").arg(password).toUtf8());
     passFile.close();
 
     Screen alone, few;
     alone.run(1);
-    few.connection.setUser(role);
-    for (int run = 1; run <= 10; ++run) {
+    for (int run = 1; run <= runs; ++run) {
+        few.connection.setUser(QStringLiteral("ordilux_two_slots_%1").arg(run));
         try {
             few.run(3);
         } catch (const std::exception &error) {
             ADD_FAILURE() << "run " << run << ": " << error.what();
         }
-        ASSERT_EQ(sessionsNamed(name, 0), 0) << "every session of the run closed";
     }
-    EXPECT_EQ(few.completedRuns, 10);
+    EXPECT_EQ(few.completedRuns, runs);
     expectSameScreen(alone.lines(), few.lines());
+    EXPECT_EQ(sessionsNamed(name, 0), 0) << "every session of the runs closed";
 }
 
 // [DASHBOARD] SESSIONS_ANALYSE as the user may leave it.
