@@ -36,8 +36,9 @@ int main(int argc, char **argv)
     if (instance.handedOverToFirstCopy(QApplication::arguments()))
         return 0;
 
-    // The creation runs the first refresh behind the opaque splash screen.
-    MainWindow mainWindow(nullptr, [&splash](int done, int planned) { splash->showProgress(done, planned); });
+    // The creation leaves the figures for later: the first refresh runs once the window shows,
+    // behind the login panel, while the password is being typed.
+    MainWindow mainWindow;
     instance.setWindowToRaise(&mainWindow);
     splash->fadeOut();
     splash.reset();

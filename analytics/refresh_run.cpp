@@ -6,15 +6,16 @@
 #include "core/clock.h"
 #include "core/formats.h"
 #include "core/settings.h"
+#include "core/wait_cursor.h"
 #include "data/connection.h"
 #include "data/query.h"
 #include "data/statement_pool.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace ordilux {
 
@@ -26,20 +27,14 @@ namespace {
 class RunCleanUp
 {
 public:
-    explicit RunCleanUp(Connection &connection) : m_connection(connection)
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~RunCleanUp()
-    {
-        m_connection.close();
-        QApplication::restoreOverrideCursor();
-    }
+    explicit RunCleanUp(Connection &connection) : m_connection(connection) {}
+    ~RunCleanUp() { m_connection.close(); }
     RunCleanUp(const RunCleanUp &) = delete;
     RunCleanUp &operator=(const RunCleanUp &) = delete;
 
 private:
     Connection &m_connection;
+    WaitCursor m_wait;
 };
 
 // The day conditions, today first; the blanks are as the recaps expect them.
@@ -149,10 +144,15 @@ void runRefresh(const RefreshTargets &targets, Connection &connection,
     } catch (const std::exception &) {
         plan.clear();
     }
-    StatementPool pool(connection, std::move(plan), options.sessions, options.progress);
+    std::optional<StatementPool> pool;
     {
         RunCleanUp cleanUp(connection);
         fillDateCaptions(targets.tiles);
+        // The working connection first, then the extra sessions: where the server has few slots
+        // left, the sessions take the spare ones, never the one the run cannot do without. A
+        // connection that cannot open fails the run here with the error its first statement gives.
+        connection.handle();
+        pool.emplace(connection, std::move(plan), options.sessions, options.progress);
         Query query(connection);
         fillBatchTiles(targets.tiles, query);
         fillDayTiles(targets.tiles, query);

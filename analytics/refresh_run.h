@@ -38,8 +38,8 @@ struct RefreshOptions
 // the connection and restores the cursor; a page operation does its own clean-up. The error then
 // propagates; what was filled keeps the new values, the rest the old ones. `setStatus2` receives
 // the duration text only when the whole run completes.
-// The extra sessions of the run open at its start and are closed, their work cancelled, before
-// it returns or throws.
+// The extra sessions of the run open at its start, once the working connection is open, and are
+// closed, their work cancelled, before it returns or throws.
 void runRefresh(const RefreshTargets &targets, Connection &connection,
                 const std::function<void(const QString &)> &setStatus2, const RefreshOptions &options = {});
 // The tiles alone.

@@ -1,7 +1,9 @@
-// From process start to the main window shown: the real ordilux program started on an X server
-// (run this bench under xvfb-run), its splash screen and its main window seen appearing on the
-// display. The splash fades, fixed by their alpha sequences and pace, are measured apart with the
-// program's own splash screen, and taken out of the start-up figure.
+// From process start to the main window shown, to its login panel taking input and to the end of
+// the first refresh run: the real ordilux program started on an X server (run this bench under
+// xvfb-run), its splash screen and its main window seen appearing on the display, a wrong password
+// typed into the login panel as soon as the window is there, and the answer and the run's duration
+// text seen in the window's pixels. The splash fades, fixed by their alpha sequences and pace, are
+// measured apart with the program's own splash screen, and taken out of the start-up figure.
 #include "shell/splash_screen.h"
 
 #include "bench/bench_env.h"
@@ -15,10 +17,13 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <dlfcn.h>
 #include <memory>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -61,7 +66,7 @@ public:
     struct Seen
     {
         bool splash = false;
-        bool mainWindow = false;
+        Window mainWindow = 0;
     };
     Seen look()
     {
@@ -77,14 +82,79 @@ public:
                 attributes.map_state != IsViewable)
                 continue;
             seen.splash |= hasAtom(children[i], m_windowType, m_splashType);
-            seen.mainWindow |= title(children[i]) == QStringLiteral("Ordilux®2023");
+            if (title(children[i]) == QStringLiteral("Ordilux®2023"))
+                seen.mainWindow = children[i];
         }
         if (children)
             XFree(children);
         return seen;
     }
 
+    // A key typed into the window (press and release) through the XTest extension, as the
+    // keyboard sends it (a program may ignore keys sent to it by another client). False without
+    // libXtst (a dependency of xdotool).
+    bool type(Window window, KeySym symbol)
+    {
+        using FakeKeyEvent = int (*)(Display *, unsigned int, int, unsigned long);
+        static const auto fakeKeyEvent = [] {
+            void *library = dlopen("libXtst.so.6", RTLD_NOW);
+            return library ? reinterpret_cast<FakeKeyEvent>(dlsym(library, "XTestFakeKeyEvent")) : nullptr;
+        }();
+        if (!fakeKeyEvent)
+            return false;
+        XSetInputFocus(m_display.get(), window, RevertToParent, CurrentTime);
+        const unsigned int keycode = XKeysymToKeycode(m_display.get(), symbol);
+        fakeKeyEvent(m_display.get(), keycode, True, CurrentTime);
+        fakeKeyEvent(m_display.get(), keycode, False, CurrentTime);
+        XFlush(m_display.get());
+        return true;
+    }
+
+    // The login panel's answer to a wrong password: its panel with the strip RGB(255,128,128),
+    // crossed by the window's vertical centre line.
+    bool showsWrongPasswordPanel(Window window)
+    {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(m_display.get(), window, &attributes) || attributes.width < 2)
+            return false;
+        bool seen = false;
+        countPixels(window, attributes.width / 2, 0, 1, attributes.height,
+                    [&seen](unsigned long rgb) { seen |= rgb == 0xFF8080; });
+        return seen;
+    }
+
+    // The run's end: the duration text written into the status bar's second pane (the pane begins
+    // 904 pixels from the left, its text after its icon): dark text on the painted pane, which is
+    // empty until then (and black all over before the window's first paint).
+    bool showsRunDuration(Window window)
+    {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(m_display.get(), window, &attributes) || attributes.width < 1160 ||
+            attributes.height < 30)
+            return false;
+        int dark = 0, light = 0;
+        countPixels(window, 950, attributes.height - 16, 200, 12, [&](unsigned long rgb) {
+            const unsigned long sum = ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
+            dark += sum < 300 ? 1 : 0;
+            light += sum > 600 ? 1 : 0;
+        });
+        return dark > 0 && light > 200 * 12 / 2;
+    }
+
 private:
+    template <class Visit>
+    void countPixels(Window window, int x, int y, int width, int height, const Visit &visit)
+    {
+        XImage *image =
+            XGetImage(m_display.get(), window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        if (!image)
+            return;
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+                visit(XGetPixel(image, column, row) & 0xFFFFFF);
+        XDestroyImage(image);
+    }
+
     QString title(Window window)
     {
         Atom type = None;
@@ -184,6 +254,9 @@ double psqlConnectMs()
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The login's own pause before it shows the wrong-password panel (fixed by its behaviour).
+constexpr double wrongPasswordPauseMs = 100;
+
 void BM_StartToMainWindow(benchmark::State &state)
 {
     Screen screen;
@@ -191,7 +264,8 @@ void BM_StartToMainWindow(benchmark::State &state)
         state.SkipWithError("pas de serveur X : lancez ce bench sous xvfb-run");
         return;
     }
-    std::vector<double> splashTimes, mainTimes, psqlTimes;
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; }); // a window gone while looked at
+    std::vector<double> splashTimes, mainTimes, inputTimes, runEndTimes, psqlTimes;
     for (auto _ : state) {
         QProcess ordilux;
         ordilux.setProcessEnvironment(setup->environment);
@@ -199,15 +273,31 @@ void BM_StartToMainWindow(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         ordilux.start(setup->program, {});
-        double splashMs = -1;
-        double mainMs = -1;
-        while (mainMs < 0 && timer.elapsed() < 120000 && ordilux.state() != QProcess::NotRunning) {
-            const Screen::Seen seen = screen.look();
-            if (seen.splash && splashMs < 0)
-                splashMs = double(timer.nsecsElapsed()) / 1e6;
-            if (seen.mainWindow)
-                mainMs = double(timer.nsecsElapsed()) / 1e6;
-            else
+        double splashMs = -1, mainMs = -1, inputMs = -1, runEndMs = -1;
+        Window window = 0;
+        while ((runEndMs < 0 || inputMs < 0) && timer.elapsed() < 300000 &&
+               ordilux.state() != QProcess::NotRunning) {
+            const double now = double(timer.nsecsElapsed()) / 1e6;
+            if (!window) {
+                const Screen::Seen seen = screen.look();
+                if (seen.splash && splashMs < 0)
+                    splashMs = now;
+                if (seen.mainWindow) {
+                    window = seen.mainWindow;
+                    mainMs = now;
+                    // Typed at once: the keys wait in the program's queue until it takes input.
+                    if (!screen.type(window, XK_x) || !screen.type(window, XK_Return)) {
+                        state.SkipWithError("libXtst.so.6 introuvable (paquet libxtst6)");
+                        return;
+                    }
+                }
+            } else {
+                if (inputMs < 0 && screen.showsWrongPasswordPanel(window))
+                    inputMs = now - wrongPasswordPauseMs;
+                if (runEndMs < 0 && screen.showsRunDuration(window))
+                    runEndMs = now;
+            }
+            if (runEndMs < 0 || inputMs < 0)
                 // Every look is a round trip to the X server: at half a millisecond until the
                 // splash shows, then every 5 ms, so that the bench and the X server do not take
                 // the processors the start-up itself needs (its refresh run waits on the database).
@@ -215,19 +305,25 @@ void BM_StartToMainWindow(benchmark::State &state)
         }
         ordilux.terminate();
         ordilux.waitForFinished(10000);
-        if (mainMs < 0) {
-            state.SkipWithError("la fenêtre principale n'est pas apparue");
+        if (mainMs < 0 || inputMs < 0 || runEndMs < 0) {
+            state.SkipWithError(mainMs < 0    ? "la fenêtre principale n'est pas apparue"
+                                : inputMs < 0 ? "le panneau de connexion n'a pas répondu"
+                                              : "la fin de l'analyse n'a pas été vue");
             return;
         }
-        state.SetIterationTime(mainMs / 1000);
+        state.SetIterationTime(inputMs / 1000);
         splashTimes.push_back(splashMs);
         mainTimes.push_back(mainMs);
+        inputTimes.push_back(inputMs);
+        runEndTimes.push_back(runEndMs);
         psqlTimes.push_back(psqlConnectMs());
     }
     const double fades = setup->fadeInMs + setup->fadeOutMs;
-    const double withoutFades = bench::median(mainTimes) - fades;
+    const double withoutFades = bench::median(inputTimes) - fades;
     state.counters["splash_ms"] = bench::median(splashTimes);
     state.counters["main_window_ms"] = bench::median(mainTimes);
+    state.counters["login_input_ms"] = bench::median(inputTimes);
+    state.counters["run_end_ms"] = bench::median(runEndTimes);
     state.counters["fades_ms"] = fades;
     state.counters["without_fades_ms"] = withoutFades;
     state.counters["psql_connect_ms"] = bench::median(psqlTimes);

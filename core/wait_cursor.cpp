@@ -5,9 +5,13 @@
 
 namespace ordilux {
 
+namespace {
+int heldBack = 0; // user-interface thread only
+}
+
 WaitCursor::WaitCursor()
 {
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+    if (heldBack == 0 && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         m_set = true;
     }
@@ -17,6 +21,16 @@ WaitCursor::~WaitCursor()
 {
     if (m_set && QCoreApplication::instance())
         QGuiApplication::restoreOverrideCursor();
+}
+
+WaitCursorsHeldBack::WaitCursorsHeldBack()
+{
+    ++heldBack;
+}
+
+WaitCursorsHeldBack::~WaitCursorsHeldBack()
+{
+    --heldBack;
 }
 
 } // namespace ordilux

@@ -16,4 +16,15 @@ private:
     bool m_set = false;
 };
 
+// While one lives, a WaitCursor made meanwhile sets nothing: for a window that shows the
+// hour-glass itself, over only part of its surface.
+class WaitCursorsHeldBack
+{
+public:
+    WaitCursorsHeldBack();
+    ~WaitCursorsHeldBack();
+    WaitCursorsHeldBack(const WaitCursorsHeldBack &) = delete;
+    WaitCursorsHeldBack &operator=(const WaitCursorsHeldBack &) = delete;
+};
+
 } // namespace ordilux

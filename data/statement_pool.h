@@ -43,7 +43,8 @@ public:
     // `sessions`: 1 (or less), the working connection alone runs the plan, one statement after
     // the other; 2 or more, that many extra sessions (at most maximumSessions) run it side by
     // side while the working connection waits for their answers. Attaches itself to the working
-    // connection; the sessions open in the background.
+    // connection; the sessions open in the background. Open the working connection first: on a
+    // server with few free slots, the sessions then take only what it leaves.
     StatementPool(Connection &working, std::vector<SentStatement> plan, int sessions, Progress progress = {});
     ~StatementPool();
     StatementPool(const StatementPool &) = delete;

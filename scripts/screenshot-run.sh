@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Under an X server without anyone watching: start Ordilux, wait for its main window and save a
 # screenshot of the login screen; then press Enter (the demo password is empty) and save a
-# screenshot of the dashboard beside it, then one of a search in each look-up; finally close the
+# screenshot of the dashboard beside it once the first refresh run is over, then one of a search in each look-up; finally close the
 # program.
 set -uo pipefail
 build=$1
@@ -21,7 +21,8 @@ if command -v xdotool >/dev/null; then
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
     xdotool key --window "$window" Return
     sleep 3
-    "$build/tools/ordilux_screenshot" "${shot%.png}-tableau-de-bord.png"
+    # The first refresh run may still be filling the pages behind the login: its end first.
+    "$build/tools/ordilux_screenshot" --after-refresh "${shot%.png}-tableau-de-bord.png"
     # The look-ups, at the places the maximised window gives them on a 1600x900 screen: the tab,
     # then the search box; a search, and for the insured look-up the first row's history.
     lookup() { # tab-y text file [keys after the search]

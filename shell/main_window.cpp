@@ -14,6 +14,7 @@
 #include "reports/traceability_lookup.h"
 #include "shell/about_box.h"
 #include "shell/change_password_dialog.h"
+#include "shell/input_gate.h"
 #include "shell/login_panel.h"
 #include "ui/frame_widgets.h"
 #include "ui/prompter.h"
@@ -44,8 +45,10 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <utility>
 
 namespace ordilux {
 
@@ -157,8 +160,7 @@ bool isShortLivedDialog(const QDialog *dialog)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent, std::function<void(int, int)> startupProgress)
-    : QMainWindow(parent), m_startupProgress(std::move(startupProgress))
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("TForm1"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -188,9 +190,8 @@ MainWindow::MainWindow(QWidget *parent, std::function<void(int, int)> startupPro
                                 versionText(QString(), QStringLiteral("%d.%d.%d.%d")));
         setWindowTitle(appTitle());
         m_aboutAction->setText(QStringLiteral("A propos de ") + appTitle());
-        // A failing first run is shown like any other; the window still opens.
-        guardedSlot([this] { refresh(); })();
-        m_startupProgress = {};
+        // The first refresh run waits for the window to show (showEvent).
+        m_firstRunPending = true;
         const Connection &connection = module->workingConnection;
         m_connectionStatus->setText(
             QStringLiteral("VAELO : \"%1\" sur \"%2\"").arg(connection.database(), connection.server()));
@@ -422,6 +423,23 @@ void MainWindow::showEvent(QShowEvent *event)
          {static_cast<QWidget *>(m_insuredLookup), static_cast<QWidget *>(m_traceabilityLookup)})
         if (lookup)
             lookup->show();
+    // Then the first refresh run, from the event loop, so that the window paints first.
+    if (m_firstRunPending)
+        QMetaObject::invokeMethod(this, &MainWindow::runFirstRefresh, Qt::QueuedConnection);
+}
+
+// The first refresh run goes on behind the login panel: the password can be typed meanwhile, and
+// nothing else can be reached until the run is over. A failing first run is shown like any other
+// (once the run is over, so the box takes input); the login still works after it.
+void MainWindow::runFirstRefresh()
+{
+    if (!m_firstRunPending || !isVisible())
+        return;
+    m_firstRunPending = false;
+    guardedSlot([this] {
+        const InputGate gate(this, m_loginPanel);
+        refreshShowing(RunProgress::Input::HandledMeanwhile);
+    })();
 }
 
 // The two look-up windows, each created once into its host panel, hidden until the first show.
@@ -477,6 +495,11 @@ void MainWindow::applyFirstShowHeights()
 
 void MainWindow::refresh()
 {
+    refreshShowing(RunProgress::Input::WaitsForTheEnd);
+}
+
+void MainWindow::refreshShowing(RunProgress::Input input)
+{
     DataModule *module = dataModule();
     if (!module)
         throw AppError(QStringLiteral("Le module de données n'existe pas."));
@@ -485,10 +508,28 @@ void MainWindow::refresh()
     m_refreshing = true;
     const auto done = qScopeGuard([this] {
         m_refreshing = false;
-        if (m_closeAfterRefresh)
-            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        const auto later = [this](std::function<void()> operation) {
+            QMetaObject::invokeMethod(
+                this, [operation = std::move(operation)] { guardedSlot(operation)(); }, Qt::QueuedConnection);
+        };
+        for (AfterRun operation : std::exchange(m_afterRefresh, {})) {
+            switch (operation) {
+            case AfterRun::Close:
+                QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+                break;
+            case AfterRun::Quit:
+                later([this] { quit(); });
+                break;
+            case AfterRun::Reconnect:
+                later([this] { reconnect(); });
+                break;
+            case AfterRun::Lock:
+                later([this] { lock(); });
+                break;
+            }
+        }
     });
-    RunProgress progress(m_refreshProgress, m_startupProgress);
+    RunProgress progress(m_refreshProgress, input);
     runRefresh(
         RefreshTargets{*m_dayAndBatchTiles, m_monthlyCharts, m_fundPages}, module->workingConnection,
         [this](const QString &duration) { m_durationStatus->setText(duration); },
@@ -502,6 +543,8 @@ void MainWindow::login()
 
 void MainWindow::lock()
 {
+    if (putOffWhileRefreshing(AfterRun::Lock))
+        return;
     m_loginPanel->lock();
 }
 
@@ -514,12 +557,17 @@ void MainWindow::changePassword()
 
 void MainWindow::reconnect()
 {
+    if (putOffWhileRefreshing(AfterRun::Reconnect))
+        return;
     if (DataModule *module = dataModule())
         module->reconnect();
 }
 
 void MainWindow::quit()
 {
+    // The run may be using the working connection on another thread: it is closed only after.
+    if (putOffWhileRefreshing(AfterRun::Quit))
+        return;
     if (DataModule *module = dataModule())
         module->workingConnection.close();
     close();
@@ -583,13 +631,21 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // The window paints during a long refresh run, and the system may ask it to close then: it
     // closes once the run is over.
-    if (m_refreshing) {
-        m_closeAfterRefresh = true;
+    if (putOffWhileRefreshing(AfterRun::Close)) {
         event->ignore();
         return;
     }
     guardedSlot([this] { closeSequence(); })();
     QMainWindow::closeEvent(event);
+}
+
+bool MainWindow::putOffWhileRefreshing(AfterRun operation)
+{
+    if (!m_refreshing)
+        return false;
+    if (std::find(m_afterRefresh.begin(), m_afterRefresh.end(), operation) == m_afterRefresh.end())
+        m_afterRefresh.push_back(operation);
+    return true;
 }
 
 void MainWindow::closeSequence()

@@ -3,11 +3,13 @@
 // the login panel over the pages, and the start-up, first-show and close sequences. The content
 // of each page lives in its own class.
 #include "analytics/distribution_window.h"
+#include "ui/run_progress.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QShortcut;
@@ -46,10 +48,9 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Runs the creation sequence, the first refresh run included (when workingConnection is open);
-    // `startupProgress` is told of that first run's progress (the splash screen shows it).
-    explicit MainWindow(QWidget *parent = nullptr,
-                        std::function<void(int done, int planned)> startupProgress = {});
+    // Runs the creation sequence. The first refresh run (when workingConnection is open) starts
+    // once the window has been shown, behind the login panel, which takes input meanwhile.
+    explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Handlers by their control names; each connected slot goes through guarded().
@@ -102,6 +103,19 @@ private:
     void enableShortcutsOfPage(int page);
     void buildPages(QWidget *parent);
     void applyFirstShowHeights();
+    void runFirstRefresh();
+    void refreshShowing(RunProgress::Input input);
+    // Operations that close or reopen the working connection, or cover the pages, asked while a
+    // refresh run goes on (by a queued call, an accessibility action, the system): done once the
+    // run is over, each once, in the order asked. True when `operation` was put off.
+    enum class AfterRun
+    {
+        Close,
+        Quit,
+        Reconnect,
+        Lock
+    };
+    bool putOffWhileRefreshing(AfterRun operation);
     void closeSequence();
     void createLookups();
 
@@ -123,9 +137,9 @@ private:
     QLabel *m_connectionStatus = nullptr;
     QLabel *m_durationStatus = nullptr;
     QProgressBar *m_refreshProgress = nullptr;
-    std::function<void(int, int)> m_startupProgress;
-    bool m_refreshing = false;        // a refresh run is in progress
-    bool m_closeAfterRefresh = false; // the system asked to close the window meanwhile
+    bool m_refreshing = false;      // a refresh run is in progress
+    bool m_firstRunPending = false; // the first refresh run starts after the first show
+    std::vector<AfterRun> m_afterRefresh;
     // Pages
     QTabWidget *m_pages = nullptr;
     DayAndBatchTiles *m_dayAndBatchTiles = nullptr;

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
-#include <algorithm>
 
 namespace ordilux {
 
@@ -69,7 +68,6 @@ void SplashScreen::paintEvent(QPaintEvent *)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     if (!m_picture.isNull()) {
         painter.drawPixmap(0, 0, m_picture);
-        drawProgress(painter);
         return;
     }
     // Without its picture (a build fault, already reported) the splash still says what starts.
@@ -80,30 +78,6 @@ void SplashScreen::paintEvent(QPaintEvent *)
     title.setBold(true);
     painter.setFont(title);
     painter.drawText(rect(), Qt::AlignCenter, appTitle());
-}
-
-// The picture's track under its title (x 40, y 176, 312 × 4 on its 400 × 240 design), filled
-// from the left.
-void SplashScreen::drawProgress(QPainter &painter) const
-{
-    if (m_progress <= 0)
-        return;
-    const double scale = width() / 400.0;
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawRoundedRect(QRectF(40 * scale, 176 * scale, 312 * scale * m_progress, 4 * scale), 2 * scale,
-                            2 * scale);
-}
-
-void SplashScreen::showProgress(int done, int planned)
-{
-    const double progress = planned > 0 ? std::clamp(double(done) / planned, 0.0, 1.0) : 0.0;
-    if (progress == m_progress)
-        return;
-    m_progress = progress;
-    repaint();
 }
 
 void SplashScreen::setAlpha(int alpha)

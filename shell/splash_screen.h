@@ -5,8 +5,6 @@
 #include <QWidget>
 #include <vector>
 
-class QPainter;
-
 namespace ordilux {
 
 // The overall alpha after each fade step: in, from 0 up by (255 - alpha) div 32 + 1 until 255
@@ -24,9 +22,6 @@ public:
     void fadeIn();
     void fadeOut();
     int alpha() const { return m_alpha; }
-    // The first refresh run's progress as a thin bar in the picture's track, drawn at once.
-    void showProgress(int done, int planned);
-    double progress() const { return m_progress; } // 0 to 1
     void setStepIntervals(int fadeInMs, int fadeOutMs);
 
 protected:
@@ -36,11 +31,9 @@ protected:
 private:
     void runFade(const std::vector<int> &alphas, int stepMs);
     void setAlpha(int alpha);
-    void drawProgress(QPainter &painter) const;
 
     QPixmap m_picture;
     int m_alpha = 0;
-    double m_progress = 0;
     int m_fadeInStepMs = 6;
     int m_fadeOutStepMs = 10;
 };

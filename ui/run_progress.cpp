@@ -5,8 +5,7 @@
 
 namespace ordilux {
 
-RunProgress::RunProgress(QProgressBar *bar, std::function<void(int, int)> alsoTell)
-    : m_bar(bar), m_alsoTell(std::move(alsoTell))
+RunProgress::RunProgress(QProgressBar *bar, Input input) : m_bar(bar), m_input(input)
 {
     m_elapsed.start();
 }
@@ -19,17 +18,16 @@ RunProgress::~RunProgress()
 
 void RunProgress::report(int done, int planned)
 {
-    if (m_reporting || m_elapsed.elapsed() < showAfterMs)
-        return; // a short run shows nothing and lets nothing else happen meanwhile
+    const bool meanwhile = m_input == Input::HandledMeanwhile;
+    if (m_reporting || (!meanwhile && m_elapsed.elapsed() < showAfterMs))
+        return;
     m_reporting = true;
     if (m_bar) {
         m_bar->setRange(0, std::max(planned, 1));
         m_bar->setValue(std::min(done, planned));
         m_bar->show();
     }
-    if (m_alsoTell)
-        m_alsoTell(done, planned);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(meanwhile ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     m_reporting = false;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The progress of a long run for its window: once the run has lasted half a second, the progress
-// bar shows "Analyse… k / n" and, at every report, the window paints what changed (user input
-// still waits until the run ends). The bar is hidden again when this object goes.
+// The progress of a long run for its window: the progress bar shows "Analyse… k / n" and, at
+// every report, the window handles its events (it paints what changed). The bar is hidden again
+// when this object goes.
 #include <QElapsedTimer>
 #include <QPointer>
 #include <functional>
@@ -14,8 +14,18 @@ namespace ordilux {
 class RunProgress
 {
 public:
-    // `bar` may be null (no window yet); `alsoTell` receives every report as well (the splash).
-    explicit RunProgress(QProgressBar *bar, std::function<void(int done, int planned)> alsoTell = {});
+    enum class Input
+    {
+        // User input waits for the run's end; a run shorter than half a second shows nothing
+        // and lets nothing else happen meanwhile.
+        WaitsForTheEnd,
+        // From the run's start: the bar shows and user input is handled at every report (the
+        // window decides itself what input may reach during the run).
+        HandledMeanwhile,
+    };
+
+    // `bar` may be null (no window yet).
+    explicit RunProgress(QProgressBar *bar, Input input = Input::WaitsForTheEnd);
     ~RunProgress();
     RunProgress(const RunProgress &) = delete;
     RunProgress &operator=(const RunProgress &) = delete;
@@ -28,7 +38,7 @@ public:
 
 private:
     QPointer<QProgressBar> m_bar;
-    std::function<void(int, int)> m_alsoTell;
+    Input m_input;
     QElapsedTimer m_elapsed;
     bool m_reporting = false;
 };

@@ -7,11 +7,9 @@
 #include "core/settings.h"
 #include "tests/support/refresh_screen.h"
 #include "tests/support/testdb.h"
-#include "ui/charts/chart_view.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
-#include <QLabel>
+#include <QFile>
 #include <QRadioButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -19,7 +17,6 @@
 
 using namespace ordilux;
 using namespace ordilux::test;
-using charts::ChartView;
 
 void PrintTo(const QString &text, std::ostream *out)
 {
@@ -29,33 +26,6 @@ void PrintTo(const QString &text, std::ostream *out)
 namespace {
 
 QString applicationName;
-
-// Everything a run can write into a page, one line per control, in a stable order.
-QStringList screenOf(const QWidget &root)
-{
-    QStringList lines;
-    const auto named = [](const QObject *object) { return object->objectName(); };
-    for (const ChartView *chart : root.findChildren<ChartView *>()) {
-        for (int series = 0; series < chart->seriesCount(); ++series) {
-            QString line =
-                named(chart) + QStringLiteral("[%1] ").arg(series) + chart->seriesTitle(series) + u':';
-            for (int i = 0; i < chart->pointCount(series); ++i)
-                line += u' ' + chart->point(series, i).label + u'=' +
-                        QString::number(chart->point(series, i).value, 'g', 17) + u'@' +
-                        chart->pointColor(series, i).name();
-            line += QStringLiteral(" (from %1)").arg(chart->firstVisible());
-            lines << line;
-        }
-    }
-    for (const QLabel *label : root.findChildren<QLabel *>())
-        lines << named(label) + QStringLiteral(" label: ") + label->text();
-    for (const QComboBox *box : root.findChildren<QComboBox *>())
-        lines << named(box) + QStringLiteral(" choice: ") + box->currentText();
-    for (const QAbstractButton *button : root.findChildren<QAbstractButton *>())
-        lines << named(button) + QStringLiteral(" button: ") + button->text() +
-                     (button->isChecked() ? u'*' : u' ');
-    return lines;
-}
 
 // Everything the whole run fills, and how many of its runs completed.
 struct Screen : RefreshScreen
@@ -71,7 +41,7 @@ struct Screen : RefreshScreen
         QStringList all;
         for (const QWidget *page :
              std::initializer_list<const QWidget *>{&tiles, &monthly, &allFunds, &cnas, &casnos})
-            all += screenOf(*page);
+            all += screenLines(*page);
         return all;
     }
     int completedRuns = 0;
@@ -153,6 +123,49 @@ TEST_P(RefreshOverSessions, AFailureInTheMiddleLeavesTheSameScreenAndTheSameErro
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, RefreshOverSessions, ::testing::Values(2, 3, 8));
+
+// A role that may hold two connections, three extra sessions asked: the working connection opens
+// first and keeps its slot, one session takes the other, the two left without one leave their
+// share to the others. Several runs: the order of the openings was a race. Each run has a role of
+// its own, so that the server processes of the run before, still ending, take none of its slots.
+TEST(RefreshWithFewSlots, TheWorkingConnectionKeepsItsSlotAndTheRunCompletes)
+{
+    constexpr int runs = 10;
+    const QString name = nameThisProgramsSessions(QStringLiteral("ordilux-sessions-test"));
+    writeSettingsForTestServer();
+    useSchema(QString());
+    const QString password = TestServer::get().pharmPassword;
+    execAsSuperuser(
+        QStringLiteral("DO $$BEGIN FOR run IN 1..%1 LOOP "
+                       "IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'ordilux_two_slots_' || run) "
+                       "THEN EXECUTE format('CREATE ROLE %I', 'ordilux_two_slots_' || run); END IF; "
+                       "EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L CONNECTION LIMIT 2', "
+                       "'ordilux_two_slots_' || run, '%2'); "
+                       "EXECUTE format('ALTER ROLE %I SET default_transaction_read_only = on', "
+                       "'ordilux_two_slots_' || run); "
+                       "EXECUTE format('GRANT pharm TO %I', 'ordilux_two_slots_' || run); "
+                       "END LOOP; END$$;")
+            .arg(runs)
+            .arg(password));
+    QFile passFile(settingsFolder() + QStringLiteral("/pgpass.conf"));
+    ASSERT_TRUE(passFile.open(QIODevice::Append));
+    passFile.write(QStringLiteral("*:*:VAELO_OFFICINE:*:%1\n").arg(password).toUtf8());
+    passFile.close();
+
+    Screen alone, few;
+    alone.run(1);
+    for (int run = 1; run <= runs; ++run) {
+        few.connection.setUser(QStringLiteral("ordilux_two_slots_%1").arg(run));
+        try {
+            few.run(3);
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << "run " << run << ": " << error.what();
+        }
+    }
+    EXPECT_EQ(few.completedRuns, runs);
+    expectSameScreen(alone.lines(), few.lines());
+    EXPECT_EQ(sessionsNamed(name, 0), 0) << "every session of the runs closed";
+}
 
 // [DASHBOARD] SESSIONS_ANALYSE as the user may leave it.
 TEST(RefreshSessionSetting, MissingWrongAndOutOfRangeValues)

@@ -75,28 +75,5 @@ TEST(SplashScreen, DrawsThePicturesOwnTransparency)
     EXPECT_TRUE(opaque);
 }
 
-TEST(SplashScreen, ShowsTheFirstRunsProgressInItsTrack)
-{
-    SplashScreen splash;
-    const auto trackAt = [&splash](int x) {
-        return QColor(splash.grab().toImage().convertToFormat(QImage::Format_ARGB32).pixel(x, 178));
-    };
-    const QColor emptyTrack = trackAt(60);
-    splash.showProgress(0, 61);
-    EXPECT_EQ(trackAt(60), emptyTrack) << "nothing done, nothing filled";
-
-    splash.showProgress(30, 61);
-    EXPECT_NEAR(splash.progress(), 30 / 61.0, 1e-9);
-    EXPECT_EQ(trackAt(60), QColor(Qt::white)) << "the left of the track is filled";
-    EXPECT_EQ(trackAt(330), emptyTrack) << "the right of the track is not yet";
-
-    splash.showProgress(75, 61); // more statements than planned: full, no further
-    EXPECT_DOUBLE_EQ(splash.progress(), 1.0);
-    EXPECT_EQ(trackAt(345), QColor(Qt::white));
-    EXPECT_NE(QColor(splash.grab().toImage().convertToFormat(QImage::Format_ARGB32).pixel(360, 178)),
-              QColor(Qt::white))
-        << "the bar stays inside its track";
-}
-
 } // namespace
 } // namespace ordilux

@@ -1,6 +1,6 @@
 #pragma once
 // A main window on the test server's demo data, as the start sequence leaves it: the data module
-// connected, then MainWindow created (which runs the first refresh) and shown.
+// connected, then MainWindow created and shown, and its first refresh run done.
 #include "core/desktop_services.h"
 #include "core/password.h"
 #include "core/settings.h"
@@ -95,15 +95,23 @@ protected:
 
     void SetUp() override
     {
+        createWindow();
+        showWindow();
+        QApplication::processEvents(); // the first refresh run, started by the first show
+    }
+    void createWindow()
+    {
         setSoundListener([this](const QString &name) { soundsPlayed << name; });
         storeNoPassword();
         // At start the working connection is always open when the main window is created.
         s_dataModule->workingConnection.open();
         form = std::make_unique<MainWindow>();
         form->resize(1280, 800);
+    }
+    void showWindow()
+    {
         form->show();
         form->activateWindow();
-        QApplication::processEvents();
     }
     void TearDown() override
     {

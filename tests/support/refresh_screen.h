@@ -6,8 +6,40 @@
 #include "analytics/refresh_run.h"
 #include "data/connection.h"
 #include "tests/support/testdb.h"
+#include "ui/charts/chart_view.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
 
 namespace ordilux::test {
+
+// Everything a run can write into a page, one line per control, in a stable order.
+inline QStringList screenLines(const QWidget &root)
+{
+    QStringList lines;
+    const auto named = [](const QObject *object) { return object->objectName(); };
+    for (const charts::ChartView *chart : root.findChildren<charts::ChartView *>()) {
+        for (int series = 0; series < chart->seriesCount(); ++series) {
+            QString line =
+                named(chart) + QStringLiteral("[%1] ").arg(series) + chart->seriesTitle(series) + u':';
+            for (int i = 0; i < chart->pointCount(series); ++i)
+                line += u' ' + chart->point(series, i).label + u'=' +
+                        QString::number(chart->point(series, i).value, 'g', 17) + u'@' +
+                        chart->pointColor(series, i).name();
+            line += QStringLiteral(" (from %1)").arg(chart->firstVisible());
+            lines << line;
+        }
+    }
+    for (const QLabel *label : root.findChildren<QLabel *>())
+        lines << named(label) + QStringLiteral(" label: ") + label->text();
+    for (const QComboBox *box : root.findChildren<QComboBox *>())
+        lines << named(box) + QStringLiteral(" choice: ") + box->currentText();
+    for (const QAbstractButton *button : root.findChildren<QAbstractButton *>())
+        lines << named(button) + QStringLiteral(" button: ") + button->text() +
+                     (button->isChecked() ? u'*' : u' ');
+    return lines;
+}
 
 struct RefreshScreen
 {
