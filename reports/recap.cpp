@@ -64,13 +64,13 @@ const std::array<RecapKind, 11> &recapKinds()
 {
     static const std::array<RecapKind, 11> kinds = {{
         {"NxPanel55", "Label9 NxPanel1 Panel20", "report1",
-         "NUM_BORD=(SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='1')", "1 ,4", "caisse", "'CNAS'",
+         "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='1')", "NUM_BORD ,1 ,4", "caisse", "'CNAS'",
          "BORD_EN_COURS_CNAS.pdf", -1},
         {"NxPanel128", "Label10 NxPanel2 Panel21", "report1",
-         "NUM_BORD=(SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='2')", "1 ,4", "caisse", "'CASNOS'",
+         "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='2')", "NUM_BORD ,1 ,4", "caisse", "'CASNOS'",
          "BORD_EN_COURS_CASNOS.pdf", -1},
         {"NxPanel130", "Label11 NxPanel3 Panel22", "report1",
-         "NUM_BORD=(SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='9')", "1 ,4", "caisse",
+         "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='9')", "NUM_BORD ,1 ,4", "caisse",
          "'HORS-VAELO'", "BORD_EN_HORS_VAELO.pdf", -1},
         {"Label15", "", "report2", "DATE_FACT::date  = CURRENT_DATE", "CODE_CENTRE, 1, 4", "Journee", nullptr,
          nullptr, 0},
