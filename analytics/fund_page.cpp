@@ -664,8 +664,8 @@ void FundPage::refreshAnnual()
                          [](const auto &a, const auto &b) { return a.year < b.year; });
     };
 
-    const ChartFill fill{m_annual.turnover,      m_annual.insured,       m_annual.invoices,
-                         m_annual.surcharges,    m_annual.boxes,         m_annual.averagePerDay,
+    const ChartFill fill{m_annual.turnover,      m_annual.insured, m_annual.invoices,
+                         m_annual.surcharges,    m_annual.boxes,   m_annual.averagePerDay,
                          m_annual.averageInvoice};
 
     // Totals

@@ -54,7 +54,8 @@ std::optional<FileProblem> saveFile(const QString &path, const QByteArray &bytes
     // A small write stays in the file's buffer and fails only when flushed; commit() would flush
     // it, lose the failure and rename a short file over the earlier one. So everything is flushed
     // and checked here, and the write is cancelled on any failure.
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && file.error() == QFileDevice::NoError;
+    const bool written =
+        file.write(bytes) == bytes.size() && file.flush() && file.error() == QFileDevice::NoError;
     if (!written) {
         const QFileDevice::FileError error = file.error();
         file.cancelWriting();
@@ -75,7 +76,8 @@ QString fileProblemMessage(const QString &path, FileProblem problem)
         reason = QStringLiteral("Le dossier « %1 » n'existe pas.").arg(folder);
         break;
     case FileProblem::NoRight:
-        reason = QStringLiteral("Vous n'avez pas le droit d'écrire dans le dossier « %1 » ou d'y remplacer ce fichier.")
+        reason = QStringLiteral(
+                     "Vous n'avez pas le droit d'écrire dans le dossier « %1 » ou d'y remplacer ce fichier.")
                      .arg(folder);
         break;
     case FileProblem::DiskFull:

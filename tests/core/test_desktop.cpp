@@ -355,10 +355,11 @@ TEST(ControlPicture, WriteErrorNamesTheFileAndWhyInFrench)
         saveControlPicture(&control, path);
         FAIL() << "the write should have failed";
     } catch (const AppError &error) {
-        EXPECT_EQ(error.message(),
-                  QStringLiteral("Impossible d'enregistrer le fichier « %1 ».\r\nLe dossier « %2 » n'existe pas.")
-                      .arg(QDir::toNativeSeparators(path),
-                           QDir::toNativeSeparators(dir.filePath(QStringLiteral("no such folder")))));
+        EXPECT_EQ(
+            error.message(),
+            QStringLiteral("Impossible d'enregistrer le fichier « %1 ».\r\nLe dossier « %2 » n'existe pas.")
+                .arg(QDir::toNativeSeparators(path),
+                     QDir::toNativeSeparators(dir.filePath(QStringLiteral("no such folder")))));
     }
     EXPECT_FALSE(QFile::exists(path));
 }

@@ -154,8 +154,8 @@ TEST_F(ConnectionTest, ASessionEndedByTheServerShowsItsReasonFirstThenTheLoss)
         const QByteArray host = TestServer::get().host.toUtf8(), port = TestServer::get().port.toUtf8();
         const QByteArray password = TestServer::get().pharmPassword.toUtf8();
         const char *keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-        const char *values[] = {host.constData(), port.constData(), "VAELO_OFFICINE", "pharm",
-                                password.constData(), nullptr};
+        const char *values[] = {host.constData(), port.constData(),     "VAELO_OFFICINE",
+                                "pharm",          password.constData(), nullptr};
         PGconn *raw = PQconnectdbParams(keys, values, 0);
         test::execAsSuperuser(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(PQbackendPID(raw)));
         PGresult *result = PQexec(raw, "SELECT 1");
@@ -179,7 +179,8 @@ TEST_F(ConnectionTest, ASessionEndedByTheServerShowsItsReasonFirstThenTheLoss)
     } catch (const DatabaseError &e) {
         const QStringList lines = e.message().split(u'\n');
         EXPECT_TRUE(lines.value(0).startsWith(QStringLiteral("FATAL:"))) << e.what();
-        EXPECT_TRUE(lines.value(0).contains(QStringLiteral("terminating connection due to administrator command")))
+        EXPECT_TRUE(
+            lines.value(0).contains(QStringLiteral("terminating connection due to administrator command")))
             << e.what();
         EXPECT_TRUE(e.message().endsWith(u'\n' + loss)) << e.what();
     }

@@ -21,8 +21,8 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <functional>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -236,8 +236,9 @@ TEST(FileWrites, OnAFullDiskEveryWriterKeepsTheEarlierFileAndSaysWhy)
             else
                 EXPECT_EQ(message,
                           QStringLiteral("Impossible d'enregistrer le fichier « %1 ».\r\n%2")
-                              .arg(native, disk.isFileSystem() ? QStringLiteral("Le disque est plein.")
-                                                               : QStringLiteral("L'écriture sur le disque a échoué.")));
+                              .arg(native, disk.isFileSystem()
+                                               ? QStringLiteral("Le disque est plein.")
+                                               : QStringLiteral("L'écriture sur le disque a échoué.")));
             EXPECT_EQ(readAll(path), earlierBytes);
             EXPECT_EQ(entries(QFileInfo(path).absolutePath()), before);
         }
@@ -277,7 +278,8 @@ TEST(FileWrites, AFileThatCannotBeWrittenIsNamedWithItsFolderAndTheReasonInFrenc
 {
     const bool superuser = geteuid() == 0;
     const Place places[] = {
-        {"missing folder", [](const QString &folder) -> QString { return folder + QStringLiteral("/Absent/chart.csv"); },
+        {"missing folder",
+         [](const QString &folder) -> QString { return folder + QStringLiteral("/Absent/chart.csv"); },
          "Le dossier « %1 » n'existe pas."},
         {"a folder of that name",
          [](const QString &folder) -> QString {
@@ -302,7 +304,10 @@ TEST(FileWrites, AFileThatCannotBeWrittenIsNamedWithItsFolderAndTheReasonInFrenc
         const char *name;
         std::function<void(const QString &path)> write;
     } boxWriters[] = {
-        {"CSV export", [](const QString &path) { csv::writeFile(path, csv::document({QStringLiteral("A")}, QList<QVariantList>{QVariantList{1}})); }},
+        {"CSV export",
+         [](const QString &path) {
+             csv::writeFile(path, csv::document({QStringLiteral("A")}, QList<QVariantList>{QVariantList{1}}));
+         }},
         {"recap PDF", [](const QString &path) { report::writeFileAtomically(path, QByteArray(64, 'p')); }},
         {"screen capture",
          [](const QString &path) {
@@ -342,8 +347,9 @@ TEST(FileWrites, MissingFoldersAreMadeForTheirOwnerAlone)
     for (const QString &level : {dir.filePath(QStringLiteral("home")), desktop}) {
         const QFileInfo info(level);
         EXPECT_TRUE(info.isDir()) << level.toStdString();
-        EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+        EXPECT_EQ(info.permissions() &
+                      (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                       QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
                   QFileDevice::Permissions());
     }
     // An existing folder keeps its rights.

@@ -499,8 +499,8 @@ TEST_F(RecapPageTest, AnAccountWithoutDesktopFolderGetsOneForItsOwnerAndThePdf)
     const QString file = desktop() + QStringLiteral("/BORD_EN_HORS_VAELO.pdf");
     EXPECT_TRUE(pdfText(file).contains(QStringLiteral("HORS-VAELO")));
     EXPECT_EQ(opened.paths, QStringList{file});
-    EXPECT_EQ(QFileInfo(desktop()).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser |
-                                                       QFileDevice::ExeUser),
+    EXPECT_EQ(QFileInfo(desktop()).permissions() &
+                  ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 

@@ -201,7 +201,8 @@ TEST_F(ChartViewTest, AFillRedrawsOnceAndAHundredFillsLeaveNoItemsBehind)
     ChartDescription line = overviewBars(16);
     line.kind = ChartKind::Line;
     ChartDescription threeYears = overviewBars(0);
-    threeYears.seriesNames = {QStringLiteral("Series2"), QStringLiteral("Series3"), QStringLiteral("Series4")};
+    threeYears.seriesNames = {QStringLiteral("Series2"), QStringLiteral("Series3"),
+                              QStringLiteral("Series4")};
     threeYears.legend = true;
     const FillCase cases[] = {{"bars in pages of 12", overviewBars(12)},
                               {"one colour per bar", colored},
