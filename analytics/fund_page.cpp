@@ -28,6 +28,7 @@ namespace ordilux {
 
 using charts::CaptionBar;
 using charts::ChartDescription;
+using charts::ChartFill;
 using charts::ChartKind;
 using charts::ChartView;
 
@@ -582,6 +583,7 @@ void FundPage::refreshPeriod(Period period)
         query.setFilter(QStringLiteral("%1=%2").arg(column).arg(index + 1));
     query.setFiltered(!everyPeriod);
 
+    const ChartFill fill{charts.turnover, charts.insured, charts.invoices, charts.surcharges, charts.boxes};
     for (int series = 0; series < 3; ++series) {
         statements[size_t(series)](query);
         query.open();
@@ -661,6 +663,10 @@ void FundPage::refreshAnnual()
         std::stable_sort(rows.begin(), rows.end(),
                          [](const auto &a, const auto &b) { return a.year < b.year; });
     };
+
+    const ChartFill fill{m_annual.turnover,      m_annual.insured, m_annual.invoices,
+                         m_annual.surcharges,    m_annual.boxes,   m_annual.averagePerDay,
+                         m_annual.averageInvoice};
 
     // Totals
     statements[0](query);

@@ -19,6 +19,7 @@ namespace ordilux {
 
 using charts::CaptionBar;
 using charts::ChartDescription;
+using charts::ChartFill;
 using charts::ChartKind;
 using charts::ChartView;
 using charts::MarkerShape;
@@ -222,6 +223,7 @@ void MonthlyCharts::fillOverviewFirstHalf(Query &query)
 {
     overviewFirstHalfStatement(query);
     query.open();
+    const ChartFill fill{m_turnover, m_insured, m_invoices};
     for (ChartView *chart : {m_turnover, m_insured, m_invoices})
         chart->clearSeries(0);
     for (query.first(); !query.eof(); query.next()) {
@@ -245,8 +247,10 @@ void MonthlyCharts::fillOverviewSecondHalf(Query &query)
 {
     overviewSecondHalfStatement(query);
     query.open();
-    // The page the user left is kept; the very first fill shows the latest months.
+    // The page the user left is kept (brought back onto the points when the new fill ends before
+    // it); the very first fill shows the latest months.
     const bool firstFill = m_boxes->pointCount(0) == 0 && m_boxes->firstVisible() == 0;
+    const ChartFill fill{m_boxes};
     m_boxes->clearSeries(0);
     for (query.first(); !query.eof(); query.next())
         m_boxes->appendPoint(0, double(query.fieldInt(QStringLiteral("QUANT"))),
@@ -274,15 +278,18 @@ void MonthlyCharts::compareMonth()
     const std::vector<QueryStep> statements = comparisonStatements(m_monthSelector->currentIndex() + 1);
     statements[0](query);
     query.open();
-    for (ChartView *chart :
-         {m_monthTurnover, m_monthInsured, m_monthInvoices, m_monthSurcharges, m_monthBoxes})
-        chart->clearSeries(0);
-    for (query.first(); !query.eof(); query.next()) {
-        const QString year = query.fieldText(QStringLiteral("ANNEE"));
-        m_monthTurnover->appendPoint(0, query.fieldFloat(QStringLiteral("MT_GLOBAL")), year);
-        m_monthInsured->appendPoint(0, double(query.fieldInt(QStringLiteral("NB_ASS"))), year);
-        m_monthInvoices->appendPoint(0, double(query.fieldInt(QStringLiteral("NB_FACT"))), year);
-        m_monthSurcharges->appendPoint(0, query.fieldFloat(QStringLiteral("MT_MAJ")), year);
+    {
+        const ChartFill fill{m_monthTurnover, m_monthInsured, m_monthInvoices, m_monthSurcharges};
+        for (ChartView *chart :
+             {m_monthTurnover, m_monthInsured, m_monthInvoices, m_monthSurcharges, m_monthBoxes})
+            chart->clearSeries(0);
+        for (query.first(); !query.eof(); query.next()) {
+            const QString year = query.fieldText(QStringLiteral("ANNEE"));
+            m_monthTurnover->appendPoint(0, query.fieldFloat(QStringLiteral("MT_GLOBAL")), year);
+            m_monthInsured->appendPoint(0, double(query.fieldInt(QStringLiteral("NB_ASS"))), year);
+            m_monthInvoices->appendPoint(0, double(query.fieldInt(QStringLiteral("NB_FACT"))), year);
+            m_monthSurcharges->appendPoint(0, query.fieldFloat(QStringLiteral("MT_MAJ")), year);
+        }
     }
 
     const QString month = m_monthSelector->currentText();
@@ -298,6 +305,7 @@ void MonthlyCharts::compareMonth()
 
     statements[1](query);
     query.open();
+    const ChartFill fill{m_monthBoxes};
     m_monthBoxes->clearSeries(0);
     for (query.first(); !query.eof(); query.next())
         m_monthBoxes->appendPoint(0, double(query.fieldInt(QStringLiteral("QUANT"))),

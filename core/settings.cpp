@@ -2,11 +2,11 @@
 
 #include "core/desktop_services.h"
 #include "core/errors.h"
+#include "core/file_saving.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -260,8 +260,7 @@ void writeValue(const QString &section, const QString &key, const QString &value
 #endif
     // Written beside and renamed over the old file, so that a crash or a full disk never leaves a
     // truncated settings file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
+    if (saveFile(path, out))
         failWrite();
 #ifdef Q_OS_WIN
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN))

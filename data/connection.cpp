@@ -67,6 +67,24 @@ QString ignoredPassFileText(const QString &passFile)
 
 } // namespace
 
+QString statementFailureText(pg_conn *connection, const pg_result *result)
+{
+    const QString held = trimmedMessage(PQerrorMessage(connection));
+    const QString own = result ? trimmedMessage(PQresultErrorMessage(result)) : QString();
+    if (own.isEmpty())
+        return held;
+    if (PQstatus(connection) != CONNECTION_BAD)
+        return own;
+    // The connection's message is the server's last word followed by what libpq saw of the loss.
+    QString reason = held;
+    if (const qsizetype at = reason.indexOf(own); at >= 0)
+        reason.remove(at, own.size());
+    reason = reason.trimmed();
+    if (reason.isEmpty() || own.contains(reason))
+        return own;
+    return reason + u'\n' + own;
+}
+
 void Connection::Deleter::operator()(pg_conn *c) const
 {
     PQfinish(c);
@@ -161,7 +179,7 @@ pg_conn *openSession(const SessionParameters &parameters, QString &error)
     // Dates come back as yyyy-mm-dd whatever the server's own date style is.
     std::unique_ptr<PGresult, void (*)(PGresult *)> set(PQexec(conn.get(), "SET DateStyle TO ISO"), PQclear);
     if (PQresultStatus(set.get()) != PGRES_COMMAND_OK) {
-        error = trimmedMessage(PQresultErrorMessage(set.get()));
+        error = statementFailureText(conn.get(), set.get());
         return nullptr;
     }
     return conn.release();

@@ -11,6 +11,7 @@
 #include <vector>
 
 struct pg_conn;
+struct pg_result;
 
 namespace ordilux {
 
@@ -27,6 +28,11 @@ struct SessionParameters
 // Opens a session with these parameters, dates set to come back as yyyy-mm-dd. Safe on any
 // thread. Returns nullptr and libpq's message in `error` when the server cannot be reached.
 pg_conn *openSession(const SessionParameters &parameters, QString &error);
+
+// The text of a failed statement: the result's own message (libpq's, the server's), and, when
+// the server ended the session, first the reason it gave, which libpq keeps in the connection's
+// message rather than in the result's. `result` may be nullptr (nothing could be sent).
+QString statementFailureText(pg_conn *connection, const pg_result *result);
 
 class Connection
 {

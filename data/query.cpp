@@ -58,14 +58,6 @@ bool isNumber(ColumnKind kind)
     return kind == ColumnKind::Integer || kind == ColumnKind::Numeric || kind == ColumnKind::Float;
 }
 
-QString trimmedMessage(const char *message)
-{
-    QString text = QString::fromUtf8(message ? message : "");
-    while (!text.isEmpty() && text.back().isSpace())
-        text.chop(1);
-    return text;
-}
-
 // A number without a fractional part that is only zeros: "2024.000" -> "2024", "12.50" -> "12.5".
 QString plainDecimal(const char *raw)
 {
@@ -348,15 +340,9 @@ void Query::open()
     }
     if (const auto &observer = m_connection.statementObserver())
         observer(QString::fromUtf8(statement.text), answered.nsecsElapsed());
-    if (!result)
-        throw DatabaseError(trimmedMessage(PQerrorMessage(conn)));
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-        QString message = trimmedMessage(PQresultErrorMessage(result.get()));
-        if (message.isEmpty())
-            message = trimmedMessage(PQerrorMessage(conn));
-        throw DatabaseError(message);
-    }
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        throw DatabaseError(statementFailureText(conn, result.get()));
 
     auto fetched = std::make_unique<QueryResult>(result.release());
     if (m_filtered && !m_state->filter.isEmpty())

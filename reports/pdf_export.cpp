@@ -1,13 +1,11 @@
 #include "reports/pdf_export.h"
 
 #include "core/errors.h"
+#include "core/file_saving.h"
 #include "reports/report_painter.h"
 
 #include <QBuffer>
-#include <QDir>
-#include <QFileInfo>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 // Use std::shared_ptr throughout qpdf, without its old pointer type.
 #define POINTERHOLDER_TRANSITION 4
@@ -83,13 +81,7 @@ QByteArray renderPdf(const PreparedReport &report, const PdfProperties &properti
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    const bool written =
-        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!written)
-        throw AppError(QStringLiteral("Impossible d'enregistrer le fichier « %1 ».\r\n"
-                                      "Vérifiez que le dossier existe et que vous pouvez y écrire.")
-                           .arg(QDir::toNativeSeparators(path)));
+    saveFileOrThrow(path, bytes);
 }
 
 void exportPdf(const PreparedReport &report, const PdfProperties &properties, const QString &path)

@@ -26,7 +26,7 @@ QString engineName();
 QByteArray renderPdf(const PreparedReport &report, const PdfProperties &properties);
 
 // Writes bytes to path, replacing an existing file only once the new one is complete. Throws
-// AppError with a French message naming the file when the folder cannot be written.
+// AppError with the French message of fileProblemMessage() when it cannot be written.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 // Both together.

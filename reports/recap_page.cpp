@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/desktop_services.h"
+#include "core/file_saving.h"
 #include "core/product.h"
 #include "core/wait_cursor.h"
 #include "data/data_module.h"
@@ -10,6 +11,7 @@
 #include "ui/prompter.h"
 #include "ui/slot_guard.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPrintDialog>
@@ -126,6 +128,8 @@ void RecapPage::exportPdf()
         return;
     {
         WaitCursor wait;
+        // An account may have no desktop folder yet: it is made, for its owner alone.
+        createOwnerOnlyFolder(QFileInfo(m_recap->pdfPath).absolutePath());
         report::exportPdf(*m_recap->report, m_recap->pdfProperties, m_recap->pdfPath);
     }
     openWithShell(m_recap->pdfPath);

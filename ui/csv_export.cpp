@@ -1,6 +1,6 @@
 #include "ui/csv_export.h"
 
-#include "core/errors.h"
+#include "core/file_saving.h"
 #include "ui/prompter.h"
 
 #include <QAbstractItemModel>
@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTableView>
 #include <cmath>
@@ -127,10 +126,7 @@ QByteArray fromTableView(const QTableView &view, int valueRole)
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(QStringLiteral("Impossible d'enregistrer le fichier ") + path + QStringLiteral(" : ") +
-                       file.errorString());
+    saveFileOrThrow(path, bytes);
 }
 
 bool saveWithDialog(QWidget *parent, const QString &proposedName, const QByteArray &bytes)

@@ -24,7 +24,7 @@ QByteArray document(const QStringList &titles, const QList<QVariantList> &rows);
 QByteArray fromTableView(const QTableView &view, int valueRole = Qt::DisplayRole);
 
 // Writes the file atomically: a failure leaves any earlier file as it was, and no partial file.
-// Throws AppError with a French message naming the file.
+// Throws AppError with the French message of fileProblemMessage().
 void writeFile(const QString &path, const QByteArray &bytes);
 
 // The save dialog (through the prompter) in the user's documents folder with `proposedName`,

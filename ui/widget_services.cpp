@@ -1,11 +1,11 @@
 #include "ui/widget_services.h"
 
 #include "core/errors.h"
+#include "core/file_saving.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QWidget>
 
 #include <X11/Xatom.h>
@@ -29,9 +29,7 @@ void saveControlPicture(QWidget *control, const QString &path)
         if (!picture.save(&buffer, "PNG"))
             throw AppError(QStringLiteral("L'image ne peut pas être convertie en PNG."));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
-        throw AppError(file.errorString());
+    saveFileOrThrow(path, png);
 }
 
 namespace {

@@ -8,7 +8,7 @@ class QWidget;
 namespace ordilux {
 
 // Draws the control as it looks now into a PNG file, replacing an existing file.
-// Throws AppError with the system's text when the file cannot be written.
+// Throws AppError with the French message of fileProblemMessage() when the file cannot be written.
 void saveControlPicture(QWidget *control, const QString &path);
 
 // True when a top-level window with exactly this title exists on the desktop (X11 client list);

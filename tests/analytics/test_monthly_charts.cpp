@@ -10,6 +10,7 @@
 #include "ui/charts/caption_bar.h"
 #include "ui/charts/chart_view.h"
 
+#include <QBarCategoryAxis>
 #include <QComboBox>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -125,6 +126,28 @@ TEST_F(MonthlyChartsTest, OverviewHalvesFillTheLastYearsAndTheTitles)
 
     page.fillOverviewSecondHalf(query);
     EXPECT_EQ(seriesOf(chart("Chart9")), QStringList({month(3, 1) + "=5", month(1, 0) + "=6"}));
+}
+
+TEST_F(MonthlyChartsTest, TheBoxesOverviewComesBackOntoTheNewMonthsWhenTheyEndBeforeItsWindow)
+{
+    // The demo's two years of months; the user drags the chart to its last month.
+    useSchema(QString());
+    Query query(connection);
+    page.fillOverviewSecondHalf(query);
+    ChartView *boxes = chart("Chart9");
+    const int before = boxes->pointCount(0);
+    ASSERT_GT(before, 2);
+    boxes->scrollBy(before);
+    ASSERT_EQ(boxes->firstVisible(), before - 1);
+
+    // A later fill with two months (a session across New Year holds fewer): both are shown.
+    connection.close(); // the run closes it at its end
+    useSchema(QStringLiteral("analytics_months"));
+    page.fillOverviewSecondHalf(query);
+    EXPECT_EQ(boxes->firstVisible(), 0);
+    const QStringList shown = boxes->categoryAxis()->categories();
+    EXPECT_EQ(shown.value(0), month(3, 1));
+    EXPECT_EQ(shown.value(1), month(1, 0));
 }
 
 struct MonthCase

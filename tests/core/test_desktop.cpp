@@ -345,7 +345,7 @@ TEST(ControlPicture, WritesPngOfControlSizeReplacingOldFile)
     EXPECT_TRUE(written.read(8).startsWith("\x89PNG"));
 }
 
-TEST(ControlPicture, WriteErrorCarriesSystemText)
+TEST(ControlPicture, WriteErrorNamesTheFileAndWhyInFrench)
 {
     QTemporaryDir dir;
     QWidget control;
@@ -355,7 +355,11 @@ TEST(ControlPicture, WriteErrorCarriesSystemText)
         saveControlPicture(&control, path);
         FAIL() << "the write should have failed";
     } catch (const AppError &error) {
-        EXPECT_FALSE(error.message().isEmpty());
+        EXPECT_EQ(
+            error.message(),
+            QStringLiteral("Impossible d'enregistrer le fichier « %1 ».\r\nLe dossier « %2 » n'existe pas.")
+                .arg(QDir::toNativeSeparators(path),
+                     QDir::toNativeSeparators(dir.filePath(QStringLiteral("no such folder")))));
     }
     EXPECT_FALSE(QFile::exists(path));
 }

@@ -147,6 +147,45 @@ TEST_F(ConnectionTest, ConnectionDroppedByTheServerIsOpenedAgainByTheNextQuery)
     EXPECT_NE(PQbackendPID(connection.handle()), pid);
 }
 
+TEST_F(ConnectionTest, ASessionEndedByTheServerShowsItsReasonFirstThenTheLoss)
+{
+    // What libpq itself reports of the same loss, on a session of its own.
+    const auto lossOnRawSession = [] {
+        const QByteArray host = TestServer::get().host.toUtf8(), port = TestServer::get().port.toUtf8();
+        const QByteArray password = TestServer::get().pharmPassword.toUtf8();
+        const char *keys[] = {"host", "port", "dbname", "user", "password", nullptr};
+        const char *values[] = {host.constData(), port.constData(),     "VAELO_OFFICINE",
+                                "pharm",          password.constData(), nullptr};
+        PGconn *raw = PQconnectdbParams(keys, values, 0);
+        test::execAsSuperuser(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(PQbackendPID(raw)));
+        PGresult *result = PQexec(raw, "SELECT 1");
+        const QString text = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+        PQclear(result);
+        PQfinish(raw);
+        return text;
+    };
+    const QString loss = lossOnRawSession();
+    ASSERT_FALSE(loss.isEmpty());
+
+    connection.open();
+    // Waits until the session has ended, its reason sent.
+    test::execAsSuperuser(
+        QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(PQbackendPID(connection.handle())));
+    Query query(connection);
+    query.setText(QStringLiteral("SELECT 1 AS one"));
+    try {
+        query.open();
+        FAIL() << "no error";
+    } catch (const DatabaseError &e) {
+        const QStringList lines = e.message().split(u'\n');
+        EXPECT_TRUE(lines.value(0).startsWith(QStringLiteral("FATAL:"))) << e.what();
+        EXPECT_TRUE(
+            lines.value(0).contains(QStringLiteral("terminating connection due to administrator command")))
+            << e.what();
+        EXPECT_TRUE(e.message().endsWith(u'\n' + loss)) << e.what();
+    }
+}
+
 class QueryTest : public ConnectionTest
 {
 protected:

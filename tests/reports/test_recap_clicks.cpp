@@ -175,14 +175,15 @@ TEST_F(RecapClicks, ADatabaseErrorShowsItsMessageAndKeepsThePageAndThePreviousRe
     ASSERT_NE(previous, nullptr);
     const QString previousFile = previous->pdfPath;
 
-    execAsSuperuser(QStringLiteral("INSERT INTO %1.CENTRE VALUES ('16002', 102)").arg(schema));
+    // The server refuses the batch's sub-selection: the role may no longer read the centres.
+    execAsSuperuser(QStringLiteral("REVOKE SELECT ON %1.CENTRE FROM pharm").arg(schema));
     clickWithMouse(widget(QStringLiteral("NxPanel55")));
-    execAsSuperuser(QStringLiteral("DELETE FROM %1.CENTRE WHERE CODE_CENTRE = '16002'").arg(schema));
+    execAsSuperuser(QStringLiteral("GRANT SELECT ON %1.CENTRE TO pharm").arg(schema));
 
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(prompter.messages[0].kind, MessageKind::Error);
     EXPECT_EQ(prompter.messages[0].title, appTitle());
-    EXPECT_TRUE(prompter.messages[0].text.contains(QStringLiteral("more than one row")))
+    EXPECT_TRUE(prompter.messages[0].text.contains(QStringLiteral("permission denied for table centre")))
         << prompter.messages[0].text.toStdString();
     EXPECT_EQ(currentPage(), static_cast<int>(MainPage::Monthly));
     EXPECT_EQ(recapPage()->recap()->pdfPath, previousFile);

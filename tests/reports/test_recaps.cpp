@@ -244,6 +244,53 @@ TEST_F(RecapTest, TwoBatchesInOneSelectionGoOnSeparatePagesNumberedOnward)
     EXPECT_EQ(lineOf(*recap.report, QStringLiteral("T2")).value(0), QStringLiteral("3)-"));
 }
 
+TEST_F(RecapTest, ABatchRecapTakesTheCurrentBatchOfEveryCentreOfItsFund)
+{
+    // One CNAS centre: its batch 101, the invoices that have a holder and detail lines.
+    const auto invoiceLines = [](const report::PreparedReport &report) {
+        QStringList found;
+        for (const char *invoice : {"T1", "T2", "T3", "T4", "T5", "T6", "Y1", "Y2", "H2", "S1", "C1"})
+            if (const QStringList line = lineOf(report, QLatin1String(invoice)); !line.isEmpty())
+                found << line.value(0) + QLatin1String(invoice);
+        return found;
+    };
+    const Recap one = prepareRecap(query, recapKindForFund(u'1'), clock::today(), french);
+    EXPECT_EQ(invoiceLines(*one.report), (QStringList{"2)-T2", "1)-T3"}));
+    EXPECT_EQ(one.report->pageCount(), 1);
+
+    // A second CNAS centre with its own current batch 102, holding an invoice of holder 2, whose
+    // other invoice T2 is in batch 101.
+    struct SecondCentre
+    {
+        SecondCentre()
+        {
+            test::execAsSuperuser(QStringLiteral(
+                "INSERT INTO recaps.CENTRE VALUES ('16002', 102);"
+                "INSERT INTO recaps.FACTURE (NUM_FACT, DATE_FACT, NUM_BORD, CODE_CENTRE, CODE_CENTRE_AS,"
+                " NUM_ASSURE, RANG_AD, MONT_FACT, MONT_AS, MONT_MAJ, MONT_MAJ_FAE, MONT_OFF, TAUX, CODE_SP)"
+                " VALUES ('C1', CURRENT_DATE - 3, 102, '16002', '16002', '000000000002', '00', 40.00, 32.00,"
+                " 0, 0, 40.00, '1', '01');"
+                "INSERT INTO recaps.DETAIL_FACT (NUM_FACT, NUM_ENR, QTE, DUREE_TRAIT, PPA, MONT, MONT_AS)"
+                " VALUES ('C1', 'M1', 2, 5, 20.00, 40.00, 32.00)"));
+        }
+        ~SecondCentre()
+        {
+            test::execAsSuperuser(QStringLiteral("DELETE FROM recaps.DETAIL_FACT WHERE NUM_FACT = 'C1';"
+                                                 "DELETE FROM recaps.FACTURE WHERE NUM_FACT = 'C1';"
+                                                 "DELETE FROM recaps.CENTRE WHERE CODE_CENTRE = '16002'"));
+        }
+    } second;
+    const Recap two = prepareRecap(query, recapKindForFund(u'1'), clock::today(), french);
+    // Each batch its own group and page, numbered onward; the other funds' recaps are unchanged.
+    ASSERT_EQ(two.report->pageCount(), 2);
+    EXPECT_EQ(invoiceLines(*two.report), (QStringList{"2)-T2", "1)-T3", "3)-C1"}));
+    EXPECT_TRUE(two.report->pageTexts(0).contains(QStringLiteral("   • N° BORD : 101")));
+    EXPECT_TRUE(two.report->pageTexts(1).contains(QStringLiteral("   • N° BORD : 102")));
+    EXPECT_TRUE(two.report->pageTexts(1).contains(QStringLiteral("CP : 16002")));
+    const Recap casnos = prepareRecap(query, recapKindForFund(u'2'), clock::today(), french);
+    EXPECT_EQ(invoiceLines(*casnos.report), QStringList{"1)-T1"});
+}
+
 TEST_F(RecapTest, ADayWhoseInvoicesAllLackDetailOrHolderGivesTitleAndFooterOnly)
 {
     const Recap recap = prepareRecap(query, recapKindForDay(1), clock::today(), french);
@@ -255,15 +302,15 @@ TEST_F(RecapTest, ADayWhoseInvoicesAllLackDetailOrHolderGivesTitleAndFooterOnly)
 
 TEST_F(RecapTest, ADatabaseErrorEscapesAndStillClosesTheQueryAndTheConnection)
 {
-    // Two CNAS centres: the batch sub-selection returns two numbers.
-    test::execAsSuperuser(QStringLiteral("INSERT INTO recaps.CENTRE VALUES ('16002', 102)"));
+    // A sub-selection the server refuses: it returns every centre's batch number.
+    RecapKind refused = recapKindForFund(u'1');
+    refused.where = "NUM_BORD=(SELECT NUM_BORD FROM CENTRE)";
     try {
-        prepareRecap(query, recapKindForFund(u'1'), clock::today(), french);
+        prepareRecap(query, refused, clock::today(), french);
         ADD_FAILURE() << "no error";
     } catch (const DatabaseError &error) {
         EXPECT_TRUE(error.message().contains(QStringLiteral("more than one row"))) << error.what();
     }
-    test::execAsSuperuser(QStringLiteral("DELETE FROM recaps.CENTRE WHERE CODE_CENTRE = '16002'"));
     EXPECT_FALSE(query.isOpen());
     EXPECT_FALSE(connection.isOpen());
 }
@@ -389,9 +436,10 @@ TEST_F(RecapPageTest, ADatabaseErrorKeepsThePreviousRecap)
 {
     ASSERT_TRUE(page->openRecap(recapKindForFund(u'9'), tiles));
     const report::PreparedReport *before = page->recap()->report.get();
-    test::execAsSuperuser(QStringLiteral("INSERT INTO recaps.CENTRE VALUES ('16002', 102)"));
-    EXPECT_THROW(page->openRecap(recapKindForFund(u'1'), tiles), DatabaseError);
-    test::execAsSuperuser(QStringLiteral("DELETE FROM recaps.CENTRE WHERE CODE_CENTRE = '16002'"));
+    // A sub-selection the server refuses: it returns every centre's batch number.
+    RecapKind refused = recapKindForFund(u'1');
+    refused.where = "NUM_BORD=(SELECT NUM_BORD FROM CENTRE)";
+    EXPECT_THROW(page->openRecap(refused, tiles), DatabaseError);
     EXPECT_EQ(page->recap()->report.get(), before);
     EXPECT_EQ(page->preview()->report(), before);
     EXPECT_EQ(page->recap()->pdfPath, desktop() + QStringLiteral("/BORD_EN_HORS_VAELO.pdf"));
@@ -440,6 +488,20 @@ TEST_F(RecapPageTest, AnUnwritableDesktopShowsTheErrorOpensNothingAndKeepsTheEar
         << prompter.messages[0].text.toStdString();
     EXPECT_TRUE(opened.paths.isEmpty());
     QFile::remove(desktop());
+}
+
+TEST_F(RecapPageTest, AnAccountWithoutDesktopFolderGetsOneForItsOwnerAndThePdf)
+{
+    ASSERT_TRUE(page->openRecap(recapKindForFund(u'9'), tiles));
+    QDir(desktop()).removeRecursively();
+    press("sButton9");
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.value(0).text.toStdString();
+    const QString file = desktop() + QStringLiteral("/BORD_EN_HORS_VAELO.pdf");
+    EXPECT_TRUE(pdfText(file).contains(QStringLiteral("HORS-VAELO")));
+    EXPECT_EQ(opened.paths, QStringList{file});
+    EXPECT_EQ(QFileInfo(desktop()).permissions() &
+                  ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(RecapPageTest, PrintGoesThroughThePrintDialogToTheChosenPrinter)

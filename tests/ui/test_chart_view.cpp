@@ -10,7 +10,9 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QGraphicsScene>
 #include <QLegend>
+#include <QLineSeries>
 #include <QLocale>
 #include <QMouseEvent>
 #include <cmath>
@@ -169,6 +171,112 @@ TEST_F(ChartViewTest, PagesOfSixteenAndASinglePage)
     empty.showLastPage();
     EXPECT_EQ(empty.pageCount(), 1);
     EXPECT_EQ(empty.firstVisible(), 0);
+}
+
+struct FillCase
+{
+    const char *name;
+    ChartDescription description;
+};
+
+// A fill as the pages make one: the series cleared, then one point per row of the result.
+void fill(ChartView &chart, int points, int round)
+{
+    const ChartFill held{&chart};
+    for (int s = 0; s < chart.seriesCount(); ++s) {
+        chart.clearSeries(s);
+        for (int i = 0; i < points; ++i)
+            chart.appendPoint(s, 100 + (i * 7 + round) % 50, monthLabel(i));
+    }
+    if (chart.description().pageSize > 0)
+        chart.showLastPage();
+}
+
+TEST_F(ChartViewTest, AFillRedrawsOnceAndAHundredFillsLeaveNoItemsBehind)
+{
+    ChartDescription colored = overviewBars(0);
+    colored.colorPerPoint = true;
+    ChartDescription horizontal = overviewBars(0);
+    horizontal.kind = ChartKind::HorizontalBars;
+    ChartDescription line = overviewBars(16);
+    line.kind = ChartKind::Line;
+    ChartDescription threeYears = overviewBars(0);
+    threeYears.seriesNames = {QStringLiteral("Series2"), QStringLiteral("Series3"),
+                              QStringLiteral("Series4")};
+    threeYears.legend = true;
+    const FillCase cases[] = {{"bars in pages of 12", overviewBars(12)},
+                              {"one colour per bar", colored},
+                              {"horizontal bars", horizontal},
+                              {"line in pages of 16", line},
+                              {"three series side by side", threeYears}};
+    for (const FillCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartView chart(c.description);
+        chart.resize(500, 300);
+        chart.show();
+        int redraws = 0;
+        QObject::connect(chart.categoryAxis(), &QBarCategoryAxis::categoriesChanged, [&] { ++redraws; });
+        qsizetype afterSecond = 0;
+        for (int round = 1; round <= 100; ++round) {
+            redraws = 0;
+            // Fills of different lengths, as when a year turns.
+            fill(chart, round % 2 ? 24 : 13, round);
+            QApplication::processEvents();
+            EXPECT_LE(redraws, 1) << "fill " << round;
+            if (round == 2)
+                afterSecond = chart.scene()->items().size();
+            if (round % 2 == 0) {
+                EXPECT_EQ(chart.scene()->items().size(), afterSecond) << "fill " << round;
+            }
+        }
+        EXPECT_GT(afterSecond, 0);
+        // The fill's points are shown.
+        const int slots = chart.slotCount();
+        EXPECT_EQ(chart.categoryAxis()->categories().size(), slots);
+        EXPECT_EQ(QString(chart.categoryAxis()->categories().at(0)).remove(QChar(0x200B)),
+                  monthLabel(chart.firstVisible()));
+    }
+}
+
+TEST_F(ChartViewTest, AFillWithFewerPointsBringsAWindowLeftPastThemBack)
+{
+    ChartDescription boxes = overviewBars(16);
+    boxes.kind = ChartKind::Line;
+    ChartView chart(boxes);
+    fill(chart, 24, 0);
+    chart.setPage(2); // positions 16 to 31: the last 8 points
+    {
+        // After New Year the two years hold 13 months: the window would start past the last point.
+        const ChartFill held{&chart};
+        chart.clearSeries(0);
+        for (int i = 0; i < 13; ++i)
+            chart.appendPoint(0, i, monthLabel(i));
+    }
+    EXPECT_EQ(chart.firstVisible(), 0);
+    EXPECT_EQ(chart.categoryAxis()->categories().at(12), monthLabel(12));
+    EXPECT_EQ(static_cast<QLineSeries *>(chart.qtSeries(0))->count(), 13);
+
+    // A window that still holds some of the new points stays where the user left it.
+    fill(chart, 40, 0);
+    chart.setPage(2);
+    chart.scrollBy(3); // positions 19 to 34
+    {
+        const ChartFill held{&chart};
+        chart.clearSeries(0);
+        for (int i = 0; i < 30; ++i)
+            chart.appendPoint(0, i, monthLabel(i));
+    }
+    EXPECT_EQ(chart.firstVisible(), 19);
+    // Past the end of a longer chart: the window ends at the last point.
+    chart.scrollBy(10); // 29: the last point alone
+    {
+        const ChartFill held{&chart};
+        chart.clearSeries(0);
+        for (int i = 0; i < 20; ++i)
+            chart.appendPoint(0, i, monthLabel(i));
+    }
+    EXPECT_EQ(chart.firstVisible(), 4);
+    EXPECT_EQ(chart.categoryAxis()->categories().at(15), monthLabel(19));
 }
 
 TEST_F(ChartViewTest, ColoursByPositionFixedAndOwn)

@@ -285,6 +285,28 @@ void ChartView::scrollBy(int positions)
     rebuild();
 }
 
+void ChartView::beginFill()
+{
+    ++m_fills;
+}
+
+void ChartView::endFill()
+{
+    if (m_fills == 0 || --m_fills > 0)
+        return;
+    keepWindowOnPoints();
+    rebuild();
+}
+
+void ChartView::keepWindowOnPoints()
+{
+    // A window left past the last point (a later fill holding fewer points) would show an empty
+    // chart until dragged: it ends at the last point instead.
+    const int longest = longestSeries();
+    if (longest > 0 && m_first >= longest)
+        m_first = std::max(0, longest - slotCount());
+}
+
 double ChartView::setOffset(int series) const
 {
     if (m_description.kind == ChartKind::Line || m_description.colorPerPoint)
@@ -295,6 +317,8 @@ double ChartView::setOffset(int series) const
 
 void ChartView::rebuild()
 {
+    if (m_fills > 0)
+        return;
     const int slots = slotCount();
     const int count = seriesCount();
 
@@ -506,6 +530,21 @@ void ChartView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         m_dragStartX.reset();
     QChartView::mouseReleaseEvent(event);
+}
+
+ChartFill::ChartFill(std::initializer_list<ChartView *> charts)
+{
+    for (ChartView *chart : charts)
+        if (chart) {
+            chart->beginFill();
+            m_charts.push_back(chart);
+        }
+}
+
+ChartFill::~ChartFill()
+{
+    for (ChartView *chart : m_charts)
+        chart->endFill();
 }
 
 } // namespace ordilux::charts

@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -104,6 +105,11 @@ public:
     int firstVisible() const; // position in the first slot
     void scrollBy(int positions);
 
+    // A fill (see ChartFill): while one lasts the chart is not redrawn; at its end it is redrawn
+    // once, its window first moved back onto the points when it holds none of them.
+    void beginFill();
+    void endFill();
+
     QAbstractSeries *qtSeries(int series) const;
     // A series or bar set of this chart by its object name (the chart's items are children of
     // the chart, not of the view); nullptr when there is none.
@@ -126,6 +132,7 @@ protected:
 private:
     void buildSeries();
     void rebuild();
+    void keepWindowOnPoints();
     int longestSeries() const;
     QPointF sceneAnchor(int series, int slot, double value) const;
     double setOffset(int series) const;
@@ -139,8 +146,23 @@ private:
     QValueAxis *m_values = nullptr;
     MarkTextHandler m_markHandler;
     int m_first = 0;
+    int m_fills = 0; // fills under way: no redraw until the last ends
     std::optional<int> m_dragStartX;
     int m_dragStartFirst = 0;
+};
+
+// The charts filled from one result: each is redrawn once when the fill ends, not once per
+// point added (Qt Charts rebuilds its items at each change of categories or range).
+class ChartFill
+{
+public:
+    ChartFill(std::initializer_list<ChartView *> charts);
+    ~ChartFill();
+    ChartFill(const ChartFill &) = delete;
+    ChartFill &operator=(const ChartFill &) = delete;
+
+private:
+    std::vector<ChartView *> m_charts;
 };
 
 } // namespace ordilux::charts
