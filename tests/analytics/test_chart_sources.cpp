@@ -236,7 +236,11 @@ TEST_F(ChartSources, QuarterAndHalfYearPages)
                 const QStringList wanted =
                     expected(quarter ? s.quarterTemplate : s.halfYearTemplate, s.column, quarter ? "Q" : "S",
                              condition({back, back}, digitOf(sub.fund), Cut::None, 0));
-                ASSERT_FALSE(wanted.isEmpty()) << sub.charts[c] << ": the demo data has no invoices there";
+                // The current year may not have begun for a fund in the first days of January.
+                if (back > 0) {
+                    ASSERT_FALSE(wanted.isEmpty())
+                        << sub.charts[c] << ": the demo data has no invoices there";
+                }
                 EXPECT_EQ(seriesOf(chart(page, sub.charts[c]), series), wanted)
                     << sub.charts[c] << " (" << nameOf(sub.fund) << ") series " << series << " should show "
                     << s.column << " of the year " << serverToday.year() - back;
@@ -286,7 +290,7 @@ TEST_F(ChartSources, AnnualPages)
                                                           comparisonCondition(digitOf(sub.fund), cut), days)
                                                : expected(s.templateName, s.column, "Y",
                                                           condition({2, 0}, digitOf(sub.fund), cut, 0));
-                ASSERT_EQ(wanted.size(), 3) << sub.charts[c] << ": the demo data lacks a year";
+                ASSERT_GE(wanted.size(), 2) << sub.charts[c] << ": the demo data lacks a year";
                 EXPECT_EQ(seriesOf(chart(page, sub.charts[c]), 0), wanted)
                     << sub.charts[c] << " (" << nameOf(sub.fund)
                     << (wholeYear ? ", whole years" : ", year to date") << ") should show " << s.column
