@@ -166,6 +166,45 @@ INSTANTIATE_TEST_SUITE_P(
                 false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// SSLMODE is read without regard to case or surrounding blanks and handed to libpq as libpq
+// spells it; against the test server (no TLS) the modes that do not insist on TLS open the
+// connection, the others are refused by libpq, never as an unknown setting.
+TEST_F(ConnectionSafety, SslModeIsReadWithoutRegardToCase)
+{
+    const struct
+    {
+        const char *written;
+        const char *passed;
+        bool opens;
+    } cases[] = {{"Disable", "disable", true},          {"ALLOW", "allow", true},
+                 {" Prefer ", "prefer", true},          {"prefer", "prefer", true},
+                 {"Require", "require", false},         {"Verify-CA", "verify-ca", false},
+                 {"Verify-Full", "verify-full", false}, {"VERIFY-FULL", "verify-full", false}};
+    const test::TestServer &real = test::TestServer::get();
+    for (const auto &c : cases) {
+        test::writeSettingsForTestServer();
+        addSettings(QByteArray("SSLMODE=") + c.written + "\r\n");
+        Connection connection(QStringLiteral("FDConnection1"));
+        QByteArray passed;
+        try {
+            const SessionParameters parameters = connection.sessionParameters();
+            for (size_t i = 0; i < parameters.keys.size(); ++i)
+                if (parameters.keys[i] == "sslmode")
+                    passed = parameters.values[i];
+        } catch (const DatabaseError &error) {
+            ADD_FAILURE() << c.written << " refused: " << error.message().toStdString();
+            continue;
+        }
+        EXPECT_EQ(passed, QByteArray(c.passed)) << c.written;
+
+        const std::optional<QString> failure = failureOf(real.host, real.port);
+        EXPECT_EQ(!failure, c.opens) << c.written << ": " << failure.value_or(QString()).toStdString();
+        if (failure) {
+            EXPECT_FALSE(failure->contains(QStringLiteral("inconnue"))) << failure->toStdString();
+        }
+    }
+}
+
 // libpq skips a password file that others may read and only says "no password supplied": the
 // text says which file and how to make it private.
 TEST_F(ConnectionSafety, PasswordFileReadableByOthersIsNamedWithItsMend)

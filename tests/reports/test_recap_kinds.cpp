@@ -1,0 +1,158 @@
+// Each of the eleven recaps against the tile that opens it (tests/fixtures/recap_kinds.sql): the
+// day and batch tiles filled by the refresh run, then the recap of each tile lists exactly the
+// invoices that tile counts, named here by the tile's own selection (the day's invoices; the
+// fund's invoices in the current batches), not by the recap table.
+#include "analytics/day_and_batch_tiles.h"
+#include "analytics/refresh_run.h"
+#include "core/clock.h"
+#include "data/connection.h"
+#include "data/query.h"
+#include "reports/recap.h"
+#include "tests/support/testdb.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &list, std::ostream *out)
+{
+    *out << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+namespace ordilux {
+namespace {
+
+const QString schema = QStringLiteral("recap_kinds");
+const QLocale french(QLocale::French, QLocale::France);
+
+QDate serverToday()
+{
+    return QDate::fromString(test::queryAsSuperuser(QStringLiteral("SELECT CURRENT_DATE::text")).value(0),
+                             Qt::ISODate);
+}
+
+// The invoice numbers a prepared recap prints, sorted.
+QStringList invoicesOf(const report::PreparedReport &report)
+{
+    static const QRegularExpression invoice(QStringLiteral("^[KBS]\\d*_?\\d+$"));
+    QStringList found;
+    for (int page = 0; page < report.pageCount(); ++page)
+        for (const QString &text : report.pageTexts(page))
+            if (invoice.match(text).hasMatch())
+                found << text;
+    found.sort();
+    return found;
+}
+
+class RecapKinds : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        test::writeSettingsForTestServer();
+        test::loadFixture(schema, QStringLiteral("recap_kinds.sql"));
+        s_home = new QTemporaryDir;
+        qputenv("HOME", s_home->path().toLocal8Bit());
+        QDir(s_home->path()).mkpath(QStringLiteral("Desktop"));
+    }
+    static void TearDownTestSuite()
+    {
+        test::useSchema(QString());
+        delete s_home;
+        s_home = nullptr;
+    }
+    void SetUp() override
+    {
+        test::useSchema(schema);
+        connection.setServer(test::TestServer::get().host);
+        connection.setPort(test::TestServer::get().port);
+        clock::setFixed(QDateTime(serverToday(), QTime(10, 0)));
+    }
+    void TearDown() override { clock::reset(); }
+
+    // The invoices a tile counts, by the test's own statement as the superuser.
+    static QStringList invoicesWhere(const QString &condition)
+    {
+        QStringList found = test::queryAsSuperuser(
+            QStringLiteral("SELECT NUM_FACT FROM %1.FACTURE WHERE %2").arg(schema, condition));
+        found.sort();
+        return found;
+    }
+
+    Recap recapOf(const RecapKind &kind)
+    {
+        Query query(connection);
+        query.loadTemplate(QStringLiteral("fdquery1"));
+        return prepareRecap(query, kind, clock::today(), french);
+    }
+
+    Connection connection{QStringLiteral("FDConnection1")};
+    static QTemporaryDir *s_home;
+};
+QTemporaryDir *RecapKinds::s_home = nullptr;
+
+TEST_F(RecapKinds, EachRecapListsTheInvoicesItsTileCounts)
+{
+    DayAndBatchTiles tiles;
+    runRefresh(tiles, connection, [](const QString &) {});
+
+    // Day tiles: today back to seven days back.
+    const char *dayCounts[DayAndBatchTiles::dayCount] = {"Label15", "Label16", "Label7",  "Label8",
+                                                         "Label13", "Label22", "Label20", "Label18"};
+    for (int back = 0; back < DayAndBatchTiles::dayCount; ++back) {
+        const QLabel *count = tiles.dayCountLabel(back);
+        ASSERT_EQ(count->objectName(), QLatin1String(dayCounts[back]));
+        const QStringList counted =
+            invoicesWhere(QStringLiteral("DATE_FACT = CURRENT_DATE - INTERVAL '%1 days'").arg(back));
+        ASSERT_EQ(counted.size(), back + 1) << "fixture: day " << back;
+        EXPECT_EQ(count->text(), QString::number(counted.size())) << dayCounts[back];
+
+        const RecapKind &kind = recapKindForDay(back);
+        EXPECT_EQ(QLatin1String(kind.countControl), count->objectName())
+            << "the recap of " << dayCounts[back];
+        const Recap recap = recapOf(kind);
+        EXPECT_EQ(invoicesOf(*recap.report), counted) << "the recap of the day " << back << " days back";
+        EXPECT_EQ(recap.pdfPath.section(u'/', -1),
+                  QStringLiteral("RECAP_FACTURES_") +
+                      clock::today().addDays(-back).toString(QStringLiteral("dd-MM-yyyy")) +
+                      QStringLiteral(".pdf"));
+    }
+
+    // Batch tiles: the fund's invoices in a batch that CENTRE holds as current, whatever their day.
+    const struct
+    {
+        const char *tile;
+        char fund;
+        const char *file;
+    } batches[] = {{"NxPanel55", '1', "BORD_EN_COURS_CNAS.pdf"},
+                   {"NxPanel128", '2', "BORD_EN_COURS_CASNOS.pdf"},
+                   {"NxPanel130", '9', "BORD_EN_HORS_VAELO.pdf"}};
+    for (int i = 0; i < DayAndBatchTiles::batchCount; ++i) {
+        const BatchTile *tile = tiles.batchTile(i);
+        ASSERT_EQ(tile->objectName(), QLatin1String(batches[i].tile));
+        const QStringList counted =
+            invoicesWhere(QStringLiteral("SUBSTRING(CODE_CENTRE FROM 1 FOR 1) = '%1' AND NUM_BORD IN "
+                                         "(SELECT C.NUM_BORD FROM %2.CENTRE C)")
+                              .arg(QLatin1Char(batches[i].fund))
+                              .arg(schema));
+        ASSERT_FALSE(counted.isEmpty()) << "fixture: fund " << batches[i].fund;
+        EXPECT_EQ(tile->caption(), QString::number(counted.size())) << batches[i].tile;
+
+        const RecapKind &kind = recapKindForFund(QLatin1Char(batches[i].fund));
+        EXPECT_EQ(QLatin1String(kind.countControl), tile->objectName()) << "the recap of " << batches[i].tile;
+        const Recap recap = recapOf(kind);
+        EXPECT_EQ(invoicesOf(*recap.report), counted) << "the recap of " << batches[i].tile;
+        EXPECT_EQ(recap.pdfPath.section(u'/', -1), QLatin1String(batches[i].file));
+    }
+}
+
+} // namespace
+} // namespace ordilux
