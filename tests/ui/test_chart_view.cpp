@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <limits>
 #include <ostream>
 
@@ -217,12 +218,15 @@ TEST_F(ChartViewTest, AFillRedrawsOnceAndAHundredFillsLeaveNoItemsBehind)
         int redraws = 0;
         QObject::connect(chart.categoryAxis(), &QBarCategoryAxis::categoriesChanged, [&] { ++redraws; });
         qsizetype afterSecond = 0;
+        size_t heapAfterTwenty = 0;
         for (int round = 1; round <= 100; ++round) {
             redraws = 0;
             // Fills of different lengths, as when a year turns.
             fill(chart, round % 2 ? 24 : 13, round);
             QApplication::processEvents();
             EXPECT_LE(redraws, 1) << "fill " << round;
+            if (round == 20)
+                heapAfterTwenty = mallinfo2().uordblks;
             if (round == 2)
                 afterSecond = chart.scene()->items().size();
             if (round % 2 == 0) {
@@ -230,6 +234,11 @@ TEST_F(ChartViewTest, AFillRedrawsOnceAndAHundredFillsLeaveNoItemsBehind)
             }
         }
         EXPECT_GT(afterSecond, 0);
+        // Nor anything the scene no longer lists: the heap in use after 80 more fills is what it
+        // was, within 64 KiB (a chart that left its bars behind grew by several kilobytes a fill).
+        const size_t heapAfterHundred = mallinfo2().uordblks;
+        EXPECT_LT(heapAfterHundred, heapAfterTwenty + 64 * 1024)
+            << heapAfterTwenty << " bytes in use after 20 fills, " << heapAfterHundred << " after 100";
         // The fill's points are shown.
         const int slots = chart.slotCount();
         EXPECT_EQ(chart.categoryAxis()->categories().size(), slots);

@@ -370,23 +370,35 @@ void ChartView::rebuild()
             line->replace(points);
         }
     } else if (m_description.colorPerPoint) {
+        // One set per slot, kept from fill to fill and given its new values: a set removed from a
+        // bar series leaves the chart's bar items behind it, so a chart refilled a hundred times
+        // would grow a hundred times. A fill with fewer slots leaves the extra sets empty and
+        // invisible (the series stacks them on zeros).
         auto *bars = static_cast<QAbstractBarSeries *>(m_barSeries);
-        bars->clear();
-        for (int slot = 0; slot < slots; ++slot) {
-            const int position = m_first + slot;
+        while (bars->count() < slots) {
+            const int slot = bars->count();
             auto *set = new QBarSet(QString());
-            QList<qreal> values(slots, 0.0);
-            if (position >= 0 && position < pointCount(0)) {
-                values[slot] = point(0, position).value;
-                set->setColor(pointColor(0, position));
-                set->setBorderColor(pointColor(0, position).darker(130));
-            }
-            set->append(values);
-            connect(set, &QBarSet::clicked, this, [this, position](int) {
-                if (position >= 0 && position < pointCount(0))
+            connect(set, &QBarSet::clicked, this, [this, slot](int) {
+                const int position = m_first + slot;
+                if (slot < slotCount() && position >= 0 && position < pointCount(0))
                     Q_EMIT pointClicked(0, position);
             });
             bars->append(set);
+        }
+        for (int slot = 0; slot < bars->count(); ++slot) {
+            const int position = m_first + slot;
+            QBarSet *set = bars->barSets().at(slot);
+            QList<qreal> values(slots, 0.0);
+            if (slot < slots && position >= 0 && position < pointCount(0)) {
+                values[slot] = point(0, position).value;
+                set->setColor(pointColor(0, position));
+                set->setBorderColor(pointColor(0, position).darker(130));
+            } else {
+                set->setColor(Qt::transparent);
+                set->setBorderColor(Qt::transparent);
+            }
+            set->remove(0, set->count());
+            set->append(values);
         }
     } else {
         auto *bars = static_cast<QAbstractBarSeries *>(m_barSeries);
