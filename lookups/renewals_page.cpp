@@ -259,6 +259,8 @@ RenewalsPage::RenewalsPage(Connection *connection, std::function<bool()> refresh
     row->addStretch(1);
     m_rowCount = new QLabel(this);
     m_rowCount->setObjectName(QStringLiteral("rowCount"));
+    m_rowCount->setMinimumWidth(100);
+    m_rowCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_rowCount);
 
     m_grid = new grid::DataGrid(renewalColumns(), look(), *m_rowsSource, this);
@@ -297,8 +299,16 @@ int RenewalsPage::windowDays() const
 void RenewalsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // From the event loop, and only if the page is still the one shown: the main window makes
+    // every page current for a moment to lay it out, which is no reason to ask the server.
     if (!m_computed)
-        guardedSlot([this] { compute(); })();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_computed && isVisible())
+                    guardedSlot([this] { compute(); })();
+            },
+            Qt::QueuedConnection);
 }
 
 void RenewalsPage::choiceChanged()

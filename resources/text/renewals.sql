@@ -13,7 +13,7 @@ SELECT CURRENT_DATE - CAST(:LATE AS INTEGER) AS first_end,
 CURRENT_DATE + CAST(:DAYS AS INTEGER) AS last_end,
 CURRENT_DATE - CAST(:LATE AS INTEGER) - COALESCE((SELECT MAX(duree_trait) FROM detail_fact), 0) AS first_day
 ),
-lines AS (
+period AS (
 SELECT f.num_fact, f.date_fact::DATE date_fact, f.code_centre_as, f.num_assure, f.rang_ad,
 df.num_enr, df.qte, df.duree_trait,
 CASE WHEN COALESCE(TRIM(m.code_dci), '') = '' THEN 'E' || df.num_enr ELSE 'D' || TRIM(m.code_dci) END treatment
@@ -22,18 +22,24 @@ JOIN detail_fact df ON df.num_fact = f.num_fact
 JOIN medicament m ON m.num_enr = df.num_enr
 WHERE f.date_fact >= (SELECT first_day FROM bounds)
 ),
-ranked AS (
-SELECT l.*, RANK() OVER (PARTITION BY num_assure, rang_ad, treatment
-ORDER BY date_fact DESC, LENGTH(num_fact) DESC, num_fact DESC) latest
-FROM lines l
+-- The invoices with a long line of a treatment that may run out in the window, unless a later
+-- invoice of the same beneficiary holds the same treatment.
+candidates AS (
+SELECT DISTINCT c.num_fact, c.date_fact, c.code_centre_as, c.num_assure, c.rang_ad, c.treatment
+FROM period c
+WHERE c.duree_trait > 40
+AND c.date_fact + c.duree_trait >= (SELECT first_end FROM bounds)
+AND NOT EXISTS (SELECT 1 FROM period p
+WHERE p.num_assure = c.num_assure AND p.rang_ad = c.rang_ad AND p.treatment = c.treatment
+AND (p.date_fact, LENGTH(p.num_fact), p.num_fact) > (c.date_fact, LENGTH(c.num_fact), c.num_fact))
 ),
 served AS (
-SELECT num_assure, rang_ad, treatment, num_fact, date_fact, code_centre_as,
-MAX(duree_trait) qsp, SUM(qte) qte,
-(ARRAY_AGG(num_enr ORDER BY duree_trait DESC, num_enr))[1] num_enr
-FROM ranked
-WHERE latest = 1
-GROUP BY num_assure, rang_ad, treatment, num_fact, date_fact, code_centre_as
+SELECT c.num_assure, c.rang_ad, c.treatment, c.num_fact, c.date_fact, c.code_centre_as,
+MAX(p.duree_trait) qsp, SUM(p.qte) qte,
+(ARRAY_AGG(p.num_enr ORDER BY p.duree_trait DESC, p.num_enr))[1] num_enr
+FROM candidates c
+JOIN period p ON p.num_fact = c.num_fact AND p.treatment = c.treatment
+GROUP BY c.num_assure, c.rang_ad, c.treatment, c.num_fact, c.date_fact, c.code_centre_as
 ),
 due AS (
 SELECT s.*, s.date_fact + s.qsp echeance,

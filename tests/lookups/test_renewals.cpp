@@ -217,6 +217,10 @@ TEST_F(RenewalsPageTest, ComputesWhenFirstShownWithTheGivenTextsAndNames)
               (QStringList{"Échéance", "J. restants", "Bénéficiaire", "N° Assuré", "Caisse", "Désignation",
                            "DCI", "Quantité", "QSP", "Dernière délivrance", "N° Fact"}));
 
+    // Shown for a moment only (the main window lays every page out so): nothing asked yet.
+    page->show();
+    page->hide();
+    QApplication::processEvents();
     EXPECT_FALSE(page->hasComputed());
     EXPECT_EQ(page->grid()->shownRowCount(), 0);
     show();
