@@ -10,9 +10,9 @@
 #include "data/connection.h"
 #include "data/query.h"
 #include "data/query_grid_source.h"
-#include "reports/insured_lookup.h"
-#include "reports/lookup_search.h"
-#include "reports/traceability_lookup.h"
+#include "lookups/insured_lookup.h"
+#include "lookups/lookup_search.h"
+#include "lookups/traceability_lookup.h"
 #include "ui/grid/data_grid.h"
 #include "ui/search_box.h"
 
@@ -89,7 +89,8 @@ enum class Lookup
 // The text a look-up statement replaced, kept beside the tests as their reference.
 QString referenceText(const QString &name)
 {
-    QFile file(QStringLiteral(ORDILUX_SOURCE_DIR "/tests/fixtures/") + name + QStringLiteral("_reference.sql"));
+    QFile file(QStringLiteral(ORDILUX_SOURCE_DIR "/tests/fixtures/") + name +
+               QStringLiteral("_reference.sql"));
     if (!file.open(QIODevice::ReadOnly))
         std::exit(3);
     return QString::fromUtf8(file.readAll());
@@ -144,7 +145,8 @@ void paired(benchmark::State &state, Lookup kind, const QString &typed, const ch
         reference.setText(referenceText(QStringLiteral("fdquery3")));
         reference.setMacro(QStringLiteral("SEARCH"), search.match);
         file = psqlFile(QStringLiteral("medicine"), list.expandedText(), search.pattern);
-        referenceFile = psqlFile(QStringLiteral("medicine_reference"), reference.expandedText(), search.pattern);
+        referenceFile =
+            psqlFile(QStringLiteral("medicine_reference"), reference.expandedText(), search.pattern);
     }
     host.show();
     box->setText(typed);
@@ -156,7 +158,8 @@ void paired(benchmark::State &state, Lookup kind, const QString &typed, const ch
         const QString insuredNumber = grid->currentValue(QStringLiteral("n_assure")).toString();
         reference.setText(referenceText(QStringLiteral("fdquery4")));
         file = psqlFile(QStringLiteral("history"), history.expandedText(), insuredNumber);
-        referenceFile = psqlFile(QStringLiteral("history_reference"), reference.expandedText(), insuredNumber);
+        referenceFile =
+            psqlFile(QStringLiteral("history_reference"), reference.expandedText(), insuredNumber);
         grid = insured->historyGrid();
     }
 

@@ -408,7 +408,14 @@ CREATE TEMP TABLE line AS
 SELECT p.id, p.num_fact, p.line, p.num_enr, p.qte, p.duree, p.ppa, p.qte * p.ppa AS mont,
        CASE WHEN p.taux = '1' THEN round(p.qte * p.ppa * 0.8, 2) ELSE p.qte * p.ppa END AS mont_as
 FROM (
-    SELECT l.id, l.num_fact, l.line, l.taux, l.qte, l.duree, m.num_enr,
+    SELECT l.id, l.num_fact, l.line, l.taux, l.qte, l.duree,
+           -- Now and then a chronic treatment of the last two months is served under another
+           -- brand of its DCI, in the same presentation (a renewal under another brand).
+           coalesce(CASE WHEN l.is_chronic AND l.ofs < 60 AND pg_temp.rnd(l.lid, 58) < 0.15
+                         THEN (SELECT o.num_enr FROM med o
+                               WHERE o.pos = m.pos AND o.k = m.k AND o.bi <> m.bi
+                               ORDER BY o.bi LIMIT 1) END,
+                    m.num_enr) AS num_enr,
            round((m.ppa::float8 * power(1.03::float8, -l.ofs / 365.25))::numeric, 2) AS ppa
     FROM (
         SELECT c.*, CASE WHEN c.is_chronic THEN c.duree / 30 ELSE c.acute_qte END AS qte
@@ -423,6 +430,11 @@ FROM (
                    END AS kidx,
                    CASE WHEN b.is_chronic THEN
                             CASE WHEN b.forced AND b.line = 1 THEN 90
+                                 -- Half the chronic lines of two to four months ago last a whole
+                                 -- number of months that ends from ten days ago to twenty days
+                                 -- ahead: the renewals due of the coming days, some overdue.
+                                 WHEN b.ofs BETWEEN 51 AND 130 AND pg_temp.rnd(b.lid, 57) < 0.5
+                                     THEN 30 * ((b.ofs - 10 + 29) / 30)
                                  WHEN pg_temp.rnd(b.lid, 52) < 0.25 THEN 30
                                  WHEN pg_temp.rnd(b.lid, 52) < 0.55 THEN 90
                                  WHEN pg_temp.rnd(b.lid, 52) < 0.85 THEN 60

@@ -1,21 +1,14 @@
 #include "reports/recap_page.h"
 
 #include "core/clock.h"
-#include "core/desktop_services.h"
-#include "core/file_saving.h"
 #include "core/product.h"
-#include "core/wait_cursor.h"
 #include "data/data_module.h"
-#include "reports/report_painter.h"
+#include "reports/report_output.h"
 #include "reports/report_preview.h"
-#include "ui/prompter.h"
 #include "ui/slot_guard.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -104,35 +97,14 @@ bool RecapPage::openRecap(const RecapKind &kind, const QWidget &tiles)
 
 void RecapPage::print()
 {
-    if (!m_recap)
-        return;
-    const report::PreparedReport &prepared = *m_recap->report;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(QPageLayout(prepared.pageSize, prepared.orientation, QMarginsF(0, 0, 0, 0)));
-    printer.setDocName(m_recap->pdfProperties.title);
-    QPrintDialog dialog(&printer, this);
-    dialog.setObjectName(QStringLiteral("printDialog"));
-    dialog.setMinMax(1, prepared.pageCount());
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    if (prompter().execModal(dialog) != QDialog::Accepted)
-        return;
-    WaitCursor wait;
-    printer.setFullPage(true);
-    const bool range = printer.printRange() == QPrinter::PageRange;
-    report::paintPages(printer, prepared, range ? printer.fromPage() : 0, range ? printer.toPage() : 0);
+    if (m_recap)
+        report::printReport(*m_recap->report, m_recap->pdfProperties.title, this);
 }
 
 void RecapPage::exportPdf()
 {
-    if (!m_recap)
-        return;
-    {
-        WaitCursor wait;
-        // An account may have no desktop folder yet: it is made, for its owner alone.
-        createOwnerOnlyFolder(QFileInfo(m_recap->pdfPath).absolutePath());
-        report::exportPdf(*m_recap->report, m_recap->pdfProperties, m_recap->pdfPath);
-    }
-    openWithShell(m_recap->pdfPath);
+    if (m_recap)
+        report::savePdfAndOpen(*m_recap->report, m_recap->pdfProperties, m_recap->pdfPath);
 }
 
 void RecapPage::detachPreview()

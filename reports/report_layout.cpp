@@ -202,6 +202,8 @@ ReportLayout ReportLayout::fromJson(const QByteArray &json, const QString &nameF
     layout.detail = reader.band(root, QStringLiteral("detail"), layout);
     layout.groupFooter = reader.band(root, QStringLiteral("groupFooter"), layout);
     layout.pageFooter = reader.band(root, QStringLiteral("pageFooter"), layout);
+    layout.summaryHeader = reader.band(root, QStringLiteral("summaryHeader"), layout);
+    layout.summary = reader.band(root, QStringLiteral("summary"), layout);
     if (layout.detail.height <= 0)
         reader.fail(QStringLiteral("la bande de détail manque"));
     const double available = layout.pageSizeMm().height() - 2 * layout.margin - layout.pageFooter.height;

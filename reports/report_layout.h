@@ -87,6 +87,8 @@ struct ReportLayout
     Band detail;      // one per row
     Band groupFooter; // after the rows of each group
     Band pageFooter;  // at the bottom of every page
+    Band summaryHeader; // once after the last group, over the summary rows (when given)
+    Band summary;       // one per summary row
     std::vector<BoxStyle> styles;
 
     QSizeF pageSizeMm() const; // oriented

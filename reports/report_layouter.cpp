@@ -216,8 +216,10 @@ QString formatValue(const QVariant &value, ValueFormat format, const QLocale &lo
     return text;
 }
 
-PreparedReport layOut(const ReportLayout &layout, const ReportData &data, const Variables &variables,
-                      const QLocale &locale)
+namespace {
+
+PreparedReport layOutWith(const ReportLayout &layout, const ReportData &data, const ReportData *summary,
+                          const Variables &variables, const QLocale &locale)
 {
     Compiler compiler(layout, data, variables);
     const auto title = compiler.band(layout.title, false);
@@ -260,7 +262,7 @@ PreparedReport layOut(const ReportLayout &layout, const ReportData &data, const 
         report.pages.emplace_back();
         y = top;
     };
-    auto text = [&](const CompiledBox &box, const Context &context) {
+    auto text = [&](const CompiledBox &box, const Context &context, const ReportData &source) {
         QString result;
         for (const Piece &piece : box.pieces) {
             switch (piece.kind) {
@@ -270,7 +272,7 @@ PreparedReport layOut(const ReportLayout &layout, const ReportData &data, const 
                 break;
             case Piece::Field:
                 if (context.row >= 0)
-                    result += formatValue(data.value(context.row, piece.field), box.box->format, locale);
+                    result += formatValue(source.value(context.row, piece.field), box.box->format, locale);
                 break;
             case Piece::Line:
                 result += QString::number(context.line);
@@ -293,12 +295,16 @@ PreparedReport layOut(const ReportLayout &layout, const ReportData &data, const 
         }
         return result;
     };
-    auto place = [&](const Band &band, const std::vector<CompiledBox> &boxes, const Context &context) {
+    auto placeFrom = [&](const Band &band, const std::vector<CompiledBox> &boxes, const Context &context,
+                         const ReportData &source) {
         std::vector<PlacedBox> &placed = report.pages.back().boxes;
         for (const CompiledBox &box : boxes)
             placed.push_back(
-                {box.box->rect.translated(layout.margin, y), text(box, context), box.box->style});
+                {box.box->rect.translated(layout.margin, y), text(box, context, source), box.box->style});
         y += band.height;
+    };
+    auto place = [&](const Band &band, const std::vector<CompiledBox> &boxes, const Context &context) {
+        placeFrom(band, boxes, context, data);
     };
     constexpr double tolerance = 1e-6;
     auto fits = [&](double height) { return y + height <= bottom + tolerance; };
@@ -328,6 +334,21 @@ PreparedReport layOut(const ReportLayout &layout, const ReportData &data, const 
         place(layout.groupFooter, footer, {group.last, line, &group, 0, 0});
     }
 
+    if (summary && layout.summary.height > 0) {
+        Compiler summaryCompiler(layout, *summary, variables);
+        const auto summaryHeader = summaryCompiler.band(layout.summaryHeader, false);
+        const auto summaryRow = summaryCompiler.band(layout.summary, false);
+        // The header is never left alone at the bottom of a page either.
+        if (!fits(layout.summaryHeader.height + layout.summary.height) && y > top + tolerance)
+            newPage();
+        place(layout.summaryHeader, summaryHeader, {-1, 0, nullptr, 0, 0});
+        for (int row = 0; row < summary->rowCount(); ++row) {
+            if (!fits(layout.summary.height))
+                newPage();
+            placeFrom(layout.summary, summaryRow, {row, row + 1, nullptr, 0, 0}, *summary);
+        }
+    }
+
     const int pages = report.pageCount();
     for (int page = 0; page < pages; ++page) {
         report.pages[size_t(page)].boxes.reserve(report.pages[size_t(page)].boxes.size() + pageFooter.size());
@@ -335,9 +356,23 @@ PreparedReport layOut(const ReportLayout &layout, const ReportData &data, const 
         std::vector<PlacedBox> &placed = report.pages[size_t(page)].boxes;
         for (const CompiledBox &box : pageFooter)
             placed.push_back({box.box->rect.translated(layout.margin, y),
-                              text(box, {-1, 0, nullptr, page + 1, pages}), box.box->style});
+                              text(box, {-1, 0, nullptr, page + 1, pages}, data), box.box->style});
     }
     return report;
+}
+
+} // namespace
+
+PreparedReport layOut(const ReportLayout &layout, const ReportData &data, const Variables &variables,
+                      const QLocale &locale)
+{
+    return layOutWith(layout, data, nullptr, variables, locale);
+}
+
+PreparedReport layOut(const ReportLayout &layout, const ReportData &data, const ReportData &summary,
+                      const Variables &variables, const QLocale &locale)
+{
+    return layOutWith(layout, data, &summary, variables, locale);
 }
 
 } // namespace ordilux::report

@@ -79,6 +79,10 @@ using Variables = QHash<QString, QString>;
 // undeclared value.
 PreparedReport layOut(const ReportLayout &layout, const ReportData &data, const Variables &variables,
                       const QLocale &locale = QLocale::system());
+// The same, followed by a last band: the summary header once, then one summary band per row of
+// `summary` (a second set of rows, such as totals per item of the rows above).
+PreparedReport layOut(const ReportLayout &layout, const ReportData &data, const ReportData &summary,
+                      const Variables &variables, const QLocale &locale = QLocale::system());
 
 // The text of a value in a format: amounts "%2.2n" with the locale's separators, plain numbers
 // without grouping, dates dd/mm/yyyy.

@@ -46,7 +46,7 @@ else
   else
     echo "Le récapitulatif de démonstration n'a pas pu être ouvert" >&2
   fi
-  # Every analytic page and sub-page, one picture each.
+  # Every analytic page and sub-page, one picture each, and the renewals page (renouvellements.png).
   mkdir -p "$demo/pages"
   QT_QPA_PLATFORM=offscreen "$build/tools/ordilux_page_tour" "$demo/pages" || true
 fi

@@ -8,10 +8,11 @@
 #include "core/desktop_services.h"
 #include "core/settings.h"
 #include "data/data_module.h"
-#include "reports/insured_lookup.h"
+#include "lookups/insured_lookup.h"
+#include "lookups/renewals_page.h"
+#include "lookups/traceability_lookup.h"
 #include "reports/recap_page.h"
 #include "reports/report_preview.h"
-#include "reports/traceability_lookup.h"
 #include "shell/about_box.h"
 #include "shell/change_password_dialog.h"
 #include "shell/input_gate.h"
@@ -381,6 +382,8 @@ void MainWindow::buildPages(QWidget *parent)
         {hostPage("NxPageSheet627", "NxPanel188"), nullptr, nullptr, nullptr},
         {hostPage("NxPageSheet628", "NxPanel189"), "contact_card", "Assurés", ""},
         {hostPage("NxPageSheet629", "NxPanel190"), "water_drop", "Traçabilité", ""},
+        {m_renewalsPage = new RenewalsPage(connection, [this] { return m_refreshing; }), "calendar_check",
+         "Renouvellements", "Renouvellements à venir"},
     };
     for (const auto &page : pages) {
         const int index = m_pages->addTab(page.sheet, QString());
@@ -508,6 +511,12 @@ void MainWindow::refreshShowing(RunProgress::Input input)
     m_refreshing = true;
     const auto done = qScopeGuard([this] {
         m_refreshing = false;
+        // A renewals computation asked for during the run is done once it is over.
+        if (m_renewalsPage)
+            QMetaObject::invokeMethod(
+                m_renewalsPage,
+                [page = m_renewalsPage] { guardedSlot([page] { page->computePending(); })(); },
+                Qt::QueuedConnection);
         const auto later = [this](std::function<void()> operation) {
             QMetaObject::invokeMethod(
                 this, [operation = std::move(operation)] { guardedSlot(operation)(); }, Qt::QueuedConnection);

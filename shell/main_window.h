@@ -27,6 +27,7 @@ class FundPage;
 class MonthlyCharts;
 class InsuredLookup;
 class TraceabilityLookup;
+class RenewalsPage;
 class LoginPanel;
 class RecapPage;
 struct RecapKind;
@@ -41,7 +42,8 @@ enum class MainPage
     Preview = 4,
     Distribution = 5,
     InsuredLookup = 6,
-    Traceability = 7
+    Traceability = 7,
+    Renewals = 8
 };
 
 class MainWindow : public QMainWindow
@@ -77,6 +79,7 @@ public:
     InsuredLookup *insuredLookup() const { return m_insuredLookup; }
     TraceabilityLookup *traceabilityLookup() const { return m_traceabilityLookup; }
     RecapPage *recapPage() const { return m_recapPage; }
+    RenewalsPage *renewalsPage() const { return m_renewalsPage; }
 
     // A tile's click: its recap on the preview page, unless its count is "0".
     void openRecap(const RecapKind &kind);
@@ -149,6 +152,7 @@ private:
     InsuredLookup *m_insuredLookup = nullptr;           // page 6, in NxPanel189
     TraceabilityLookup *m_traceabilityLookup = nullptr; // page 7, in NxPanel190
     RecapPage *m_recapPage = nullptr;
+    RenewalsPage *m_renewalsPage = nullptr; // page 8
     // Keyboard shortcuts that only make sense on one page (print, PDF, Escape).
     QShortcut *m_printShortcut = nullptr;
     QShortcut *m_pdfShortcut = nullptr;

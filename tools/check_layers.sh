@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a folder of a higher layer than its own. The folders are the
-# layers, ground floor first: core, ui, data, analytics and reports (side by side), shell, then
+# layers, ground floor first: core, ui, data, analytics, reports and lookups (side by side), shell, then
 # main.cpp. Tests, benchmarks and tools stand beside them and may include any layer.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -11,7 +11,7 @@ rank() {
     core) echo 1 ;;
     ui) echo 2 ;;
     data) echo 3 ;;
-    analytics | reports) echo 4 ;;
+    analytics | reports | lookups) echo 4 ;;
     shell) echo 5 ;;
     *) echo 0 ;;
     esac
@@ -30,7 +30,7 @@ while IFS= read -r file; do
             status=1
         fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(find core ui data analytics reports shell -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+done < <(find core ui data analytics reports lookups shell -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
 
 if [ "$status" -eq 0 ]; then
     echo "layers: every include points to its own folder or one below"

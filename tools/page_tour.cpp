@@ -1,12 +1,15 @@
 // The demo's tour of the dashboard without a display: the real data module and main window on
 // the demo database (settings from $XDG_DATA_HOME/Ordilux, as the program reads them), the empty
-// demo password given, then one PNG per page and sub-page shown into the folder given.
+// demo password given, then one PNG per page and sub-page shown, and one of the renewals page,
+// into the folder given.
 #include "analytics/fund_page.h"
 #include "analytics/monthly_charts.h"
 #include "core/desktop_services.h"
 #include "data/data_module.h"
+#include "lookups/renewals_page.h"
 #include "shell/login_panel.h"
 #include "shell/main_window.h"
+#include "ui/grid/data_grid.h"
 #include "ui/slot_guard.h"
 
 #include <QApplication>
@@ -62,7 +65,15 @@ int main(int argc, char **argv)
         for (int i = 0; i < 3; ++i)
             shoot(page + 1, window.fundPage(page)->subPages(), i,
                   QStringLiteral("%1-%2.png").arg(QLatin1String(pages[page]), QLatin1String(subPages[i])));
+    // The renewals page computes when first shown.
+    window.pageControl()->setCurrentIndex(static_cast<int>(MainPage::Renewals));
+    QApplication::processEvents();
+    if (window.renewalsPage()->grid()->shownRowCount() > 0 &&
+        window.grab().save(folder.filePath(QStringLiteral("renouvellements.png"))))
+        ++saved;
+    else
+        std::fprintf(stderr, "renewals page without rows or not written\n");
     window.pageControl()->setCurrentIndex(0);
     std::printf("%d captures dans %s\n", saved, qPrintable(folder.absolutePath()));
-    return saved == 12 ? 0 : 1;
+    return saved == 13 ? 0 : 1;
 }

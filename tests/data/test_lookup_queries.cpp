@@ -6,8 +6,8 @@
 #include "data/connection.h"
 #include "data/query.h"
 #include "data/session_setting.h"
-#include "reports/lookup_frame.h"
-#include "reports/lookup_search.h"
+#include "lookups/lookup_frame.h"
+#include "lookups/lookup_search.h"
 #include "tests/support/testdb.h"
 
 #include <QFile>
@@ -162,7 +162,12 @@ namespace {
 
 const QString keysSchema = QStringLiteral("lookup_keys");
 
-enum class Statement { Beneficiaries, Dispensings, History };
+enum class Statement
+{
+    Beneficiaries,
+    Dispensings,
+    History
+};
 
 struct Search
 {
@@ -317,7 +322,8 @@ TEST_F(LookupStatementsTest, SameColumnsTypesAndRowsAsTheReplacedTexts)
     std::vector<Search> all(std::begin(searches), std::end(searches));
     // The history of a handful of demo beneficiaries, the busiest first.
     for (const QString &insured : test::queryAsSuperuser(QStringLiteral(
-             "(SELECT num_assure || '-' || rang_ad FROM facture GROUP BY 1 ORDER BY count(*) DESC, 1 LIMIT 3) "
+             "(SELECT num_assure || '-' || rang_ad FROM facture GROUP BY 1 ORDER BY count(*) DESC, 1 LIMIT "
+             "3) "
              "UNION ALL (SELECT num_assure || '-' || rang_ad FROM facture GROUP BY 1 ORDER BY 1 LIMIT 3)"))) {
         static std::vector<QByteArray> kept;
         kept.push_back(insured.toUtf8());
@@ -383,12 +389,17 @@ TEST_F(LookupStatementsTest, KeysAreComparedColumnByColumnNeverGlued)
     EXPECT_TRUE(gluedHistory.contains("123|" + d2 + "|KEYCAP 45 MG COMPRIME B/30|2|10|80|" + next80));
 
     const QStringList expected{
-        "45|" + d2 + "|123|KEYCAP 45 B/30 COMPRIME|KEYCAPINE|K001|10|2|10.00|20.00|20.00|10000000001-23|"
-                     "COLLE ANIS|CNAS|123|45|0|",
-        "45|" + d5 + "|7|KEYCAP 45 B/30 COMPRIME|KEYCAPINE|K001|60|1|15.00|15.00|12.00|100000000012-3|"
-                     "COLLE BADIS|CASNOS|7|45|55|" + next55,
-        "345|" + d10 + "|12|KEYCAP 345 B/30 COMPRIME|KEYCAPINE|K001|90|3|10.00|30.00|24.00|10000000001-23|"
-                       "COLLE ANIS|CNAS|12|345|80|" + next80};
+        "45|" + d2 +
+            "|123|KEYCAP 45 B/30 COMPRIME|KEYCAPINE|K001|10|2|10.00|20.00|20.00|10000000001-23|"
+            "COLLE ANIS|CNAS|123|45|0|",
+        "45|" + d5 +
+            "|7|KEYCAP 45 B/30 COMPRIME|KEYCAPINE|K001|60|1|15.00|15.00|12.00|100000000012-3|"
+            "COLLE BADIS|CASNOS|7|45|55|" +
+            next55,
+        "345|" + d10 +
+            "|12|KEYCAP 345 B/30 COMPRIME|KEYCAPINE|K001|90|3|10.00|30.00|24.00|10000000001-23|"
+            "COLLE ANIS|CNAS|12|345|80|" +
+            next80};
     EXPECT_EQ(run(dispensings, textOf(Statement::Dispensings, false)).rows, expected);
     EXPECT_EQ(run(dispensings, textOf(Statement::Dispensings, false, "1")).rows, expected);
     EXPECT_EQ(run(dispensings, textOf(Statement::Dispensings, true)).rows.size(), 10);
@@ -404,14 +415,14 @@ TEST_F(LookupStatementsTest, WholeWordTextsNeverBreakTheQuery)
         int finds; // 1 rows, 0 none, -1 either (a rarer medicine of the demo)
     };
     const Case cases[] = {
-        {"DOLIPRANE B/16", 1},  {"SIROP 2.4", 1},        {"AUGMENTIN 500/62.5", -1},
-        {"L'EAU DOLIPRANE", 0}, {"DOLIPRANE & | !", 1},  {"(DOLI:*) <-> B", 0},
-        {"DOLIPRANE  B/16", 1}, {"\\DOLIPRANE\\", 1}, {"--- ...", 0},
-        {"% _ %", 0},           {"\"DOLIPRANE\"", 1},   {"DOLIPRANE\tB/16", 1},
+        {"DOLIPRANE B/16", 1},  {"SIROP 2.4", 1},      {"AUGMENTIN 500/62.5", -1}, {"L'EAU DOLIPRANE", 0},
+        {"DOLIPRANE & | !", 1}, {"(DOLI:*) <-> B", 0}, {"DOLIPRANE  B/16", 1},     {"\\DOLIPRANE\\", 1},
+        {"--- ...", 0},         {"% _ %", 0},          {"\"DOLIPRANE\"", 1},       {"DOLIPRANE\tB/16", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
-        const std::optional<lookup::MedicineSearch> search = lookup::medicineSearch(QString::fromUtf8(c.typed), true);
+        const std::optional<lookup::MedicineSearch> search =
+            lookup::medicineSearch(QString::fromUtf8(c.typed), true);
         ASSERT_TRUE(search);
         const QByteArray pattern = search->pattern.toUtf8();
         const Search onDemo{Statement::Dispensings, "", pattern.constData(), "@@ to_tsquery(:A)"};

@@ -95,3 +95,51 @@ TEST(PageBreaks, GroupHeadersRowsAndFootersStayInThePageBodyAndTogether)
 }
 
 } // namespace
+
+// The last band over a second set of rows (report3's medicine needs): it follows the last group,
+// its header never ends a page without its first row, and its rows run on over the next pages.
+TEST(PageBreaks, SummaryComesAfterTheLastGroupWithItsHeaderAndFirstRowTogether)
+{
+    ReportLayout layout = markedLayout(QStringLiteral("report3"));
+    ASSERT_GT(layout.summaryHeader.height, 0);
+    ASSERT_GT(layout.summary.height, 0);
+    layout.summaryHeader.boxes = {
+        LayoutBox{QRectF(0, 0, layout.contentWidth(), layout.summaryHeader.height), QStringLiteral("S")}};
+    layout.summary.boxes = {
+        LayoutBox{QRectF(0, 0, layout.contentWidth(), layout.summary.height), QStringLiteral("R[M]")}};
+    const double bodyBottom = layout.pageSizeMm().height() - layout.margin - layout.pageFooter.height;
+    constexpr double tolerance = 1e-6;
+    for (int rows = 1; rows <= 40; ++rows) {
+        for (int needs : {1, 2, 30}) {
+            TableData data({QStringLiteral("G"), QStringLiteral("N")});
+            for (int i = 1; i <= rows; ++i)
+                data.addRow({1, i});
+            TableData summary({QStringLiteral("M")});
+            for (int i = 1; i <= needs; ++i)
+                summary.addRow({i});
+            const PreparedReport report = layOut(layout, data, summary, {});
+            const std::string where = std::to_string(rows) + " rows, " + std::to_string(needs) + " needs";
+            QStringList order;
+            for (int page = 0; page < report.pageCount(); ++page) {
+                const auto &boxes = report.pages[size_t(page)].boxes;
+                for (size_t b = 0; b < boxes.size(); ++b) {
+                    if (boxes[b].text.startsWith(u'P'))
+                        continue;
+                    order << boxes[b].text;
+                    EXPECT_LE(boxes[b].rect.bottom(), bodyBottom + tolerance) << where;
+                    if (boxes[b].text == u'S') {
+                        EXPECT_TRUE(b + 1 < boxes.size() && boxes[b + 1].text == QLatin1String("R1"))
+                            << where << ": summary header alone at the foot of page " << page + 1;
+                    }
+                }
+            }
+            QStringList expected{QStringLiteral("T"), QStringLiteral("H1")};
+            for (int i = 1; i <= rows; ++i)
+                expected << QStringLiteral("D%1").arg(i);
+            expected << QStringLiteral("F1") << QStringLiteral("S");
+            for (int i = 1; i <= needs; ++i)
+                expected << QStringLiteral("R%1").arg(i);
+            EXPECT_EQ(order, expected) << where;
+        }
+    }
+}

@@ -1,7 +1,7 @@
 // Pages 6 and 7 host the two look-ups: created with the main window into their panels, shown
 // at its first show, searching through the data module's queries on the demo data.
-#include "reports/insured_lookup.h"
-#include "reports/traceability_lookup.h"
+#include "lookups/insured_lookup.h"
+#include "lookups/traceability_lookup.h"
 #include "tests/support/main_window_fixture.h"
 #include "ui/grid/data_grid.h"
 #include "ui/search_box.h"

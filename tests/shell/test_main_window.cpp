@@ -175,8 +175,9 @@ TEST_F(MainWindowFrame, PagesInIndexOrderWithTheirTabsAndHints)
                     {"NxPageSheet626", false, ""},
                     {"NxPageSheet627", false, ""},
                     {"NxPageSheet628", true, ""},
-                    {"NxPageSheet629", true, ""}};
-    ASSERT_EQ(pages->count(), 8);
+                    {"NxPageSheet629", true, ""},
+                    {"renewalsPage", true, "Renouvellements à venir"}};
+    ASSERT_EQ(pages->count(), 9);
     for (int i = 0; i < pages->count(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(pages->widget(i)->objectName(), QLatin1String(expected[i].sheet));

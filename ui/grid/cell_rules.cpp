@@ -32,6 +32,10 @@ QColor ruleColour(CellRule rule, const QVariant &value)
         // The cell's date itself, not its text read back: a short date format with a two-digit
         // year would read back a century off.
         return value.typeId() == QMetaType::QDate ? followUpColour(value.toDate(), clock::today()) : QColor();
+    case CellRule::DaysLeft:
+        if (value.isNull())
+            return {};
+        return value.toLongLong() >= 0 ? followUpTeal : followUpRed;
     case CellRule::None:
     case CellRule::RowNumber:
         break;

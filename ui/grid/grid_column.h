@@ -23,7 +23,8 @@ enum class CellRule
     RowNumber,  // the text is the row's number in the list as shown, from 1
     FundColour, // "CNAS" in one blue, any other fund in green
     RateColour, // "80%" in the same blue, any other rate in green
-    FollowUp    // a next-prescription date: teal when today or later, red before today
+    FollowUp,   // a next-prescription date: teal when today or later, red before today
+    DaysLeft    // a number of days left: teal from 0 up, red below 0 (overdue)
 };
 
 struct CellFont

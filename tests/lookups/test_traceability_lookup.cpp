@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/query.h"
-#include "reports/traceability_lookup.h"
+#include "lookups/traceability_lookup.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/support/testdb.h"
 #include "ui/grid/data_grid.h"
@@ -140,8 +140,8 @@ TEST_F(TraceabilityLookupTest, WindowFillsItsHostWithTheGivenTexts)
         captions << entry->text();
         names << entry->objectName();
     }
-    EXPECT_EQ(captions, (QStringList{"Filtre Assuré :", "Filtre Médicament :", "Filtre DCi", "Filtre Caisse :",
-                                     "", "Désactiver le filtre", "", "Exporter (CSV)…"}));
+    EXPECT_EQ(captions, (QStringList{"Filtre Assuré :", "Filtre Médicament :", "Filtre DCi",
+                                     "Filtre Caisse :", "", "Désactiver le filtre", "", "Exporter (CSV)…"}));
     EXPECT_EQ(names, (QStringList{"F1", "F2", "F3", "f4", "N1", "D1", "", "exportCsv"}));
     QStringList titles;
     for (int c = 0; c < grid()->proxy()->columnCount(); ++c)

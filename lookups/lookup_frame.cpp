@@ -1,4 +1,4 @@
-#include "reports/lookup_frame.h"
+#include "lookups/lookup_frame.h"
 
 #include "core/formats.h"
 #include "data/query.h"

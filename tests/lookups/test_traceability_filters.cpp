@@ -5,7 +5,7 @@
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/query.h"
-#include "reports/traceability_lookup.h"
+#include "lookups/traceability_lookup.h"
 #include "tests/support/testdb.h"
 #include "ui/grid/data_grid.h"
 #include "ui/search_box.h"

@@ -1,9 +1,9 @@
-#include "reports/insured_lookup.h"
+#include "lookups/insured_lookup.h"
 
 #include "data/query.h"
 #include "data/query_grid_source.h"
-#include "reports/lookup_frame.h"
-#include "reports/lookup_search.h"
+#include "lookups/lookup_frame.h"
+#include "lookups/lookup_search.h"
 #include "ui/grid/data_grid.h"
 #include "ui/search_box.h"
 #include "ui/slot_guard.h"

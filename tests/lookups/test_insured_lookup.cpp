@@ -3,7 +3,7 @@
 // filter, clearing the box and a database error.
 #include "data/connection.h"
 #include "data/query.h"
-#include "reports/insured_lookup.h"
+#include "lookups/insured_lookup.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/support/testdb.h"
 #include "ui/grid/data_grid.h"
@@ -168,7 +168,7 @@ TEST_F(InsuredLookupTest, SearchesByNameAnywhereAndByNumberPrefix)
         {"10000000000100", {"100000000001-00"}},
         {"100000000001-00", {"100000000001-00"}}, // as the grid shows it
         {"100000000001-0", benali},
-        {" 100", {}},            // the blank stays in the pattern
+        {" 100", {}}, // the blank stays in the pattern
         {"ZERROUK", {"200000000003-00"}},
         {"B_NALI AHMED", {"100000000001-00"}}, // "_" typed stays a wildcard
     };

@@ -1,6 +1,6 @@
 // The search texts the two look-ups build from what the user typed.
-#include "reports/lookup_frame.h"
-#include "reports/lookup_search.h"
+#include "lookups/lookup_frame.h"
+#include "lookups/lookup_search.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -31,11 +31,11 @@ TEST(LookupSearch, InsuredPatterns)
         {"100000000001-0", "1000000000010%"},
         {"100000000001-", "100000000001%"},
         {"100-00-1", "100-00-1%"}, // not a number and rank: left as typed
-        {" 100", " 100%"},                       // digit test on the cut text, blank kept
-        {"ALI", "%ALI%"},                        // anywhere
+        {" 100", " 100%"},         // digit test on the cut text, blank kept
+        {"ALI", "%ALI%"},          // anywhere
         {"ben ali", "%BEN ALI%"},
         {" ALI ", "% ALI %"},
-        {"A%B", "%A%B%"}, // typed wildcards stay wildcards
+        {"A%B", "%A%B%"},  // typed wildcards stay wildcards
         {"A\tB", "%A B%"}, // control characters are blanks
         {"\t\nAB", nullptr},
         {"DOL\rI", "%DOL I%"},

@@ -1,9 +1,9 @@
-#include "reports/traceability_lookup.h"
+#include "lookups/traceability_lookup.h"
 
 #include "data/query.h"
 #include "data/query_grid_source.h"
-#include "reports/lookup_frame.h"
-#include "reports/lookup_search.h"
+#include "lookups/lookup_frame.h"
+#include "lookups/lookup_search.h"
 #include "ui/frame_widgets.h"
 #include "ui/grid/data_grid.h"
 #include "ui/search_box.h"

@@ -1,4 +1,4 @@
-#include "reports/lookup_search.h"
+#include "lookups/lookup_search.h"
 
 #include "ui/search_box.h"
 

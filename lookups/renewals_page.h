@@ -1,0 +1,111 @@
+#pragma once
+// The renewals page (renewalsPage): the long treatments that run out in the coming days, or ran
+// out in the last ten, one row per beneficiary and treatment, and under them the boxes those
+// renewals will take, per medicine. Printed and saved as PDF through the report engine.
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace ordilux {
+
+class Connection;
+class Query;
+namespace grid {
+class DataGrid;
+}
+namespace report {
+struct PreparedReport;
+struct PdfProperties;
+} // namespace report
+
+// What the shown renewals of one medicine take: its patients and the boxes served last time.
+struct MedicineNeed
+{
+    QString designation;
+    QString dci;
+    int patients = 0;
+    qint64 boxes = 0;
+};
+
+// The needs of the renewals statement's rows, by boxes (descending), then designation.
+std::vector<MedicineNeed> medicineNeeds(const Query &renewals);
+
+// The renewals statement's choices, as bound parameters.
+void setRenewalsChoices(Query &query, int windowDays, bool includeOverdue, const QString &fund);
+
+// The overdue treatments shown with the overdue box ticked: those that ran out in these last days.
+inline constexpr int overdueDays = 10;
+
+class RenewalsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    // `connection` is the working connection (null in a window without database: every
+    // computation then says so). `refreshRunning` tells whether the refresh run goes on: the page
+    // never computes meanwhile, and does it once the run is over (computePending()).
+    RenewalsPage(Connection *connection, std::function<bool()> refreshRunning, QWidget *parent = nullptr);
+    ~RenewalsPage() override;
+
+    // Runs the statement with the strip's choices and shows its rows. A database error escapes;
+    // the rows shown before stay.
+    void compute();
+    // A computation asked for during the refresh run, done now (the main window, at the run's end).
+    void computePending();
+    bool hasComputed() const { return m_computed; }
+
+    void print();     // "Imprimer": the print dialog, then the chosen printer
+    void exportPdf(); // "PDF": RENOUVELLEMENTS_dd-mm-yyyy.pdf on the desktop, then opened
+
+    // The report of the rows shown: grouped by due date, the needs as a last band.
+    std::shared_ptr<const report::PreparedReport> prepareReport() const;
+    // The PDF file's full path for the workstation's today.
+    static QString pdfPath();
+    // The PDF's document information (its title also names the print job).
+    static report::PdfProperties pdfProperties();
+
+    int windowDays() const;
+    QComboBox *windowChoice() const { return m_window; }
+    QCheckBox *overdueBox() const { return m_overdue; }
+    QComboBox *fundChoice() const { return m_fund; }
+    QPushButton *refreshButton() const { return m_refresh; }
+    QPushButton *printButton() const { return m_print; }
+    QPushButton *pdfButton() const { return m_pdf; }
+    QLabel *rowCountLabel() const { return m_rowCount; }
+    grid::DataGrid *grid() const { return m_grid; }
+    grid::DataGrid *needsGrid() const { return m_needsGrid; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    class RowsSource;
+    class NeedsSource;
+    void choiceChanged();
+    void showNeeds();
+
+    Connection *m_connection;
+    std::function<bool()> m_refreshRunning;
+    std::unique_ptr<Query> m_rows; // the rows shown; replaced only by a successful computation
+    std::unique_ptr<RowsSource> m_rowsSource;
+    std::unique_ptr<NeedsSource> m_needsSource;
+    bool m_computed = false;
+    bool m_pending = false;
+    QComboBox *m_window = nullptr;
+    QCheckBox *m_overdue = nullptr;
+    QComboBox *m_fund = nullptr;
+    QPushButton *m_refresh = nullptr;
+    QPushButton *m_print = nullptr;
+    QPushButton *m_pdf = nullptr;
+    QLabel *m_rowCount = nullptr;
+    grid::DataGrid *m_grid = nullptr;
+    grid::DataGrid *m_needsGrid = nullptr;
+};
+
+} // namespace ordilux

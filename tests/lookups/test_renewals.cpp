@@ -1,0 +1,343 @@
+// The renewals due on a fixture worked out by hand (tests/fixtures/renewals.sql): the statement
+// for every window, overdue and fund choice, the medicine needs, and the page through its real
+// widgets: first show, choices, the remembered window, colours, errors, the refresh run.
+#include "core/clock.h"
+#include "data/connection.h"
+#include "data/query.h"
+#include "lookups/renewals_page.h"
+#include "tests/support/opened_files.h"
+#include "tests/support/recording_prompter.h"
+#include "tests/support/testdb.h"
+#include "ui/grid/cell_rules.h"
+#include "ui/grid/data_grid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &list, std::ostream *out)
+{
+    *out << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+namespace ordilux {
+namespace {
+
+const QString schema = QStringLiteral("lookups_renewals");
+
+// "beneficiary days-left boxes duration invoice" of each row, in the statement's order.
+const QString ahmed = QStringLiteral("BENALI AHMED 3 3 90 F01");
+const QString karim = QStringLiteral("HADDAD KARIM 8 2 60 F10");
+const QString nadia = QStringLiteral("ZERROUK NADIA -5 2 60 F03");
+const QString amina = QStringLiteral("BOUZID AMINA 2 2 60 F08");
+
+class RenewalsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The PDF lands on the desktop of a home of its own.
+        s_home = new QTemporaryDir;
+        qputenv("HOME", s_home->path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (s_home->path() + QStringLiteral("/.config")).toLocal8Bit());
+        QDir(s_home->path()).mkpath(QStringLiteral("Desktop"));
+        test::writeSettingsForTestServer();
+        test::loadFixture(schema, QStringLiteral("renewals.sql"));
+        serverToday = QDate::fromString(
+            test::queryAsSuperuser(QStringLiteral("SELECT CURRENT_DATE")).value(0), Qt::ISODate);
+    }
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        clock::setFixed(QDateTime(serverToday, QTime(9, 0)));
+        test::useSchema(schema);
+        connection.setServer(test::TestServer::get().host);
+        connection.setPort(test::TestServer::get().port);
+    }
+    void TearDown() override
+    {
+        test::useSchema(QString());
+        clock::reset();
+    }
+
+    static QString rowText(const QVariant &name, const QVariant &left, const QVariant &boxes,
+                           const QVariant &duration, const QVariant &invoice)
+    {
+        return QStringList{name.toString(), left.toString(), boxes.toString(), duration.toString(),
+                           invoice.toString()}
+            .join(QLatin1Char(' '));
+    }
+    // The page's rows in the order shown.
+    static QStringList shownRows(grid::DataGrid *grid)
+    {
+        QStringList rows;
+        const auto cell = [grid](int row, const char *field) {
+            const int source = grid->proxy()->mapToSource(grid->proxy()->index(row, 0)).row();
+            return grid->gridModel()->value(source, QLatin1String(field));
+        };
+        for (int r = 0; r < grid->shownRowCount(); ++r)
+            rows << rowText(cell(r, "benificiaire"), cell(r, "j_restants"), cell(r, "qte"), cell(r, "qsp"),
+                            cell(r, "num_fact"));
+        return rows;
+    }
+    static QStringList needRows(grid::DataGrid *grid)
+    {
+        QStringList rows;
+        for (int r = 0; r < grid->shownRowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < 4; ++c)
+                cells << grid->proxy()->index(r, c).data().toString();
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+
+    static inline QDate serverToday;
+    static inline QTemporaryDir *s_home = nullptr;
+    Connection connection{QStringLiteral("FDConnection1")};
+    test::RecordingPrompter prompter;
+};
+
+TEST_F(RenewalsTest, StatementKeepsTheLatestLongDispensingOfEachTreatmentDueInTheWindow)
+{
+    const struct
+    {
+        int days;
+        bool overdue;
+        const char *fund;
+        QStringList rows;
+    } cases[] = {
+        // Renewed under another brand (SAIDI), 40 days (KACI) and 11 days overdue (MANSOURI): never.
+        {7, true, "", {nadia, amina, ahmed}},   {7, false, "", {amina, ahmed}},
+        {3, false, "", {amina, ahmed}},         {15, true, "", {nadia, amina, ahmed, karim}},
+        {30, false, "", {amina, ahmed, karim}}, {15, true, "CNAS", {ahmed, karim}},
+        {7, true, "CASNOS", {nadia, amina}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 days, overdue %2, fund '%3'")
+                         .arg(c.days)
+                         .arg(c.overdue)
+                         .arg(QLatin1String(c.fund))
+                         .toStdString());
+        Query query(connection);
+        query.loadTemplate(QStringLiteral("renewals"));
+        setRenewalsChoices(query, c.days, c.overdue, QLatin1String(c.fund));
+        query.open();
+        QStringList rows;
+        for (; !query.eof(); query.next()) {
+            rows << QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(query.fieldText(QStringLiteral("benificiaire")),
+                             query.fieldText(QStringLiteral("j_restants")),
+                             query.fieldText(QStringLiteral("qte")), query.fieldText(QStringLiteral("qsp")),
+                             query.fieldText(QStringLiteral("num_fact")));
+            EXPECT_EQ(QDate::fromString(query.fieldText(QStringLiteral("echeance")), Qt::ISODate),
+                      serverToday.addDays(query.fieldInt(QStringLiteral("j_restants"))));
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
+
+    Query query(connection);
+    query.loadTemplate(QStringLiteral("renewals"));
+    setRenewalsChoices(query, 15, true, QString());
+    query.open();
+    QStringList needs;
+    for (const MedicineNeed &need : medicineNeeds(query))
+        needs << QStringLiteral("%1|%2|%3|%4")
+                     .arg(need.designation, need.dci)
+                     .arg(need.patients)
+                     .arg(need.boxes);
+    EXPECT_EQ(needs, (QStringList{"LEVOTHYROX 50 B/30 COMPRIME|LEVOTHYROXINE|2|4",
+                                  "GLUCOPHAGE 850 B/30 COMPRIME|METFORMINE|1|3",
+                                  "TAHOR 20 B/30 COMPRIME|ATORVASTATINE|1|2"}));
+}
+
+class RenewalsPageTest : public RenewalsTest
+{
+protected:
+    void SetUp() override
+    {
+        RenewalsTest::SetUp();
+        page = std::make_unique<RenewalsPage>(&connection, [this] { return refreshRunning; });
+        page->resize(1400, 800);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        RenewalsTest::TearDown();
+    }
+    void show()
+    {
+        page->show();
+        QApplication::processEvents();
+    }
+
+    bool refreshRunning = false;
+    std::unique_ptr<RenewalsPage> page;
+};
+
+TEST_F(RenewalsPageTest, ComputesWhenFirstShownWithTheGivenTextsAndNames)
+{
+    EXPECT_EQ(page->objectName(), "renewalsPage");
+    EXPECT_EQ(page->grid()->objectName(), "renewalsGrid");
+    EXPECT_EQ(page->needsGrid()->objectName(), "needsGrid");
+    EXPECT_EQ(page->windowChoice()->objectName(), "renewalsWindow");
+    EXPECT_EQ(page->overdueBox()->objectName(), "renewalsOverdue");
+    EXPECT_EQ(page->fundChoice()->objectName(), "renewalsFund");
+    EXPECT_EQ(page->refreshButton()->objectName(), "renewalsRefresh");
+    EXPECT_EQ(page->refreshButton()->text(), "Actualiser");
+    EXPECT_EQ(page->overdueBox()->text(), "Inclure les retards (10 derniers jours)");
+    EXPECT_TRUE(page->overdueBox()->isChecked());
+    QStringList windows;
+    for (int i = 0; i < page->windowChoice()->count(); ++i)
+        windows << page->windowChoice()->itemText(i);
+    EXPECT_EQ(windows, (QStringList{"dans les 3 prochains jours", "dans les 7 prochains jours",
+                                    "dans les 15 prochains jours", "dans les 30 prochains jours"}));
+    EXPECT_EQ(page->windowChoice()->currentText(), "dans les 7 prochains jours");
+    QStringList funds;
+    for (int i = 0; i < page->fundChoice()->count(); ++i)
+        funds << page->fundChoice()->itemText(i);
+    EXPECT_EQ(funds, (QStringList{"Toutes les caisses", "CNAS", "CASNOS"}));
+    QStringList titles;
+    for (int c = 0; c < page->grid()->model()->columnCount(); ++c)
+        titles << page->grid()->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles,
+              (QStringList{"Échéance", "J. restants", "Bénéficiaire", "N° Assuré", "Caisse", "Désignation",
+                           "DCI", "Quantité", "QSP", "Dernière délivrance", "N° Fact"}));
+
+    // Shown for a moment only (the main window lays every page out so): nothing asked yet.
+    page->show();
+    page->hide();
+    QApplication::processEvents();
+    EXPECT_FALSE(page->hasComputed());
+    EXPECT_EQ(page->grid()->shownRowCount(), 0);
+    show();
+    ASSERT_TRUE(prompter.messages.isEmpty()) << prompter.messages.value(0).text.toStdString();
+    EXPECT_EQ(shownRows(page->grid()), (QStringList{nadia, amina, ahmed}));
+    EXPECT_EQ(page->rowCountLabel()->text(), "3 lignes");
+    EXPECT_EQ(needRows(page->needsGrid()), (QStringList{"LEVOTHYROX 50 B/30 COMPRIME|LEVOTHYROXINE|2|4",
+                                                        "GLUCOPHAGE 850 B/30 COMPRIME|METFORMINE|1|3"}));
+
+    // Overdue in red, due today or later in teal, on the due date and the days left.
+    const QAbstractItemModel *shown = page->grid()->model();
+    for (const int column : {0, 1}) {
+        EXPECT_EQ(shown->index(0, column).data(Qt::ForegroundRole).value<QColor>(), grid::followUpRed);
+        EXPECT_EQ(shown->index(1, column).data(Qt::ForegroundRole).value<QColor>(), grid::followUpTeal);
+    }
+    EXPECT_EQ(shown->index(0, 0).data().toString(),
+              QLocale().toString(serverToday.addDays(-5), QLocale::ShortFormat));
+}
+
+TEST_F(RenewalsPageTest, EveryChoiceRecomputesAndTheWindowIsRemembered)
+{
+    show();
+    page->windowChoice()->setCurrentIndex(page->windowChoice()->findData(15));
+    EXPECT_EQ(shownRows(page->grid()), (QStringList{nadia, amina, ahmed, karim}));
+    EXPECT_EQ(needRows(page->needsGrid()), (QStringList{"LEVOTHYROX 50 B/30 COMPRIME|LEVOTHYROXINE|2|4",
+                                                        "GLUCOPHAGE 850 B/30 COMPRIME|METFORMINE|1|3",
+                                                        "TAHOR 20 B/30 COMPRIME|ATORVASTATINE|1|2"}));
+    page->overdueBox()->setChecked(false);
+    EXPECT_EQ(shownRows(page->grid()), (QStringList{amina, ahmed, karim}));
+    page->fundChoice()->setCurrentIndex(1);
+    EXPECT_EQ(shownRows(page->grid()), (QStringList{ahmed, karim}));
+    EXPECT_EQ(needRows(page->needsGrid()), (QStringList{"GLUCOPHAGE 850 B/30 COMPRIME|METFORMINE|1|3",
+                                                        "TAHOR 20 B/30 COMPRIME|ATORVASTATINE|1|2"}));
+    EXPECT_EQ(page->rowCountLabel()->text(), "2 lignes");
+    EXPECT_TRUE(prompter.messages.isEmpty());
+
+    EXPECT_TRUE(test::readConfigFile().contains("[RENOUVELLEMENTS]\r\nJOURS=15") ||
+                test::readConfigFile().contains("[RENOUVELLEMENTS]\nJOURS=15"))
+        << test::readConfigFile().toStdString();
+    RenewalsPage again(&connection, {});
+    EXPECT_EQ(again.windowDays(), 15);
+    page->windowChoice()->setCurrentIndex(page->windowChoice()->findData(7));
+}
+
+TEST_F(RenewalsPageTest, DatabaseErrorKeepsThePreviousRowsAndNothingRunsDuringTheRefreshRun)
+{
+    show();
+    ASSERT_EQ(shownRows(page->grid()), (QStringList{nadia, amina, ahmed}));
+
+    // During the run a choice changes nothing; the computation follows the run's end.
+    refreshRunning = true;
+    page->fundChoice()->setCurrentIndex(2);
+    page->refreshButton()->click();
+    EXPECT_EQ(shownRows(page->grid()), (QStringList{nadia, amina, ahmed}));
+    refreshRunning = false;
+    page->computePending();
+    EXPECT_EQ(shownRows(page->grid()), (QStringList{nadia, amina}));
+
+    // A schema without the tables: the server refuses the statement.
+    connection.close();
+    test::useSchema(QStringLiteral("lookups_renewals_missing"));
+    page->fundChoice()->setCurrentIndex(0);
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages.at(0).text.contains(QStringLiteral("detail_fact")))
+        << prompter.messages.at(0).text.toStdString();
+    EXPECT_EQ(shownRows(page->grid()), (QStringList{nadia, amina}));
+    EXPECT_EQ(page->rowCountLabel()->text(), "2 lignes");
+    EXPECT_EQ(page->needsGrid()->shownRowCount(), 1);
+}
+
+TEST_F(RenewalsPageTest, PdfOnTheDesktopHoldsTheRowsByDueDateThenTheNeeds)
+{
+    test::OpenedFiles opened;
+    show();
+    page->windowChoice()->setCurrentIndex(page->windowChoice()->findData(15));
+    ASSERT_EQ(page->grid()->shownRowCount(), 4);
+    page->pdfButton()->click();
+    ASSERT_TRUE(prompter.messages.isEmpty()) << prompter.messages.value(0).text.toStdString();
+    const QString file = s_home->path() + QStringLiteral("/Desktop/RENOUVELLEMENTS_") +
+                         serverToday.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".pdf");
+    EXPECT_EQ(RenewalsPage::pdfPath(), file);
+    EXPECT_EQ(opened.paths, QStringList{file});
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    text.waitForFinished(60000);
+    const QString content = QString::fromUtf8(text.readAllStandardOutput());
+    const auto at = [&content](const QString &what) { return content.indexOf(what); };
+    const QString dueDay = [](int days) {
+        return serverToday.addDays(days).toString(QStringLiteral("dd/MM/yyyy"));
+    }(-5);
+    // Groups by due date in order, the rows under them, the needs after the last group, the footer.
+    const QStringList inOrder = {QStringLiteral("Renouvellements à venir"),
+                                 QStringLiteral("Échéance : ") + dueDay + QStringLiteral(" (-5 j)"),
+                                 QStringLiteral("ZERROUK NADIA"),
+                                 QStringLiteral("Échéance : ") +
+                                     serverToday.addDays(2).toString(QStringLiteral("dd/MM/yyyy")),
+                                 QStringLiteral("BOUZID AMINA"),
+                                 QStringLiteral("BENALI AHMED"),
+                                 QStringLiteral("HADDAD KARIM"),
+                                 QStringLiteral("Besoins prévisionnels"),
+                                 QStringLiteral("LEVOTHYROX 50 B/30 COMPRIME"),
+                                 QStringLiteral("GLUCOPHAGE 850 B/30 COMPRIME"),
+                                 QStringLiteral("TAHOR 20 B/30 COMPRIME"),
+                                 QStringLiteral("Page 1 / 1")};
+    int previous = -1;
+    for (const QString &expected : inOrder) {
+        const int position = content.indexOf(expected, previous + 1);
+        EXPECT_GT(position, previous) << expected.toStdString() << "\n" << content.toStdString();
+        if (position > previous)
+            previous = position;
+    }
+    EXPECT_GE(at(QStringLiteral("dans les 15 prochains jours, retards inclus - Toutes les caisses")), 0);
+    // The needs' line: patients and boxes of LEVOTHYROX.
+    EXPECT_TRUE(content.contains(
+        QRegularExpression(QStringLiteral("LEVOTHYROX 50 B/30 COMPRIME\\s+LEVOTHYROXINE\\s+2\\s+4\\b"))))
+        << content.toStdString();
+}
+
+} // namespace
+} // namespace ordilux
