@@ -59,6 +59,7 @@ StatementPool::StatementPool(Connection &working, std::vector<SentStatement> pla
     }
     m_sessions.resize(size_t(extra));
     m_liveSessions = extra;
+    m_openingSessions = extra;
     for (int i = 0; i < extra; ++i) {
         try {
             m_sessions[size_t(i)].thread = std::thread([this, i, parameters] { runSession(i, parameters); });
@@ -66,9 +67,12 @@ StatementPool::StatementPool(Connection &working, std::vector<SentStatement> pla
             // No thread to be had: the sessions that started, or the working connection, do it all.
             const std::lock_guard lock(m_mutex);
             m_liveSessions -= extra - i;
+            m_openingSessions -= extra - i;
             break;
         }
     }
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_openingSessions == 0; });
 }
 
 StatementPool::~StatementPool()
@@ -118,6 +122,7 @@ void StatementPool::runSession(int index, const SessionParameters &parameters)
     if (!conn) {
         const std::lock_guard lock(m_mutex);
         --m_liveSessions;
+        --m_openingSessions;
         m_changed.notify_all();
         return; // the run's own connection runs this session's share
     }
@@ -126,6 +131,7 @@ void StatementPool::runSession(int index, const SessionParameters &parameters)
         if (PQresultStatus(set.get()) != PGRES_COMMAND_OK) {
             const std::lock_guard lock(m_mutex);
             --m_liveSessions;
+            --m_openingSessions;
             m_changed.notify_all();
             return;
         }
@@ -133,6 +139,8 @@ void StatementPool::runSession(int index, const SessionParameters &parameters)
     std::unique_lock lock(m_mutex);
     Session &session = m_sessions[size_t(index)];
     session.opened = true;
+    --m_openingSessions;
+    m_changed.notify_all();
     session.cancel = PQgetCancel(conn.get());
     while (!m_stopping) {
         const int next = nextJobForSession();

@@ -98,6 +98,10 @@ private:
     std::condition_variable m_changed;
     bool m_stopping = false;
     int m_liveSessions = 0; // opening or running statements
+    // Sessions still trying to open. The run starts once every one has its slot or has given up,
+    // so that none takes a slot later, while the working connection is closed between two of its
+    // operations and about to open again.
+    int m_openingSessions = 0;
     std::vector<Session> m_sessions;
 };
 
