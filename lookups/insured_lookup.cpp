@@ -27,76 +27,66 @@ const QColor titleGround(238, 228, 241);
 const QColor navy(0, 55, 111);
 constexpr int detailHeight = 400;
 
-GridColumn column(QString title, QString field, int width, Qt::Alignment alignment)
-{
-    GridColumn c;
-    c.title = std::move(title);
-    c.field = std::move(field);
-    c.width = width;
-    c.alignment = alignment;
-    return c;
-}
-
 // The beneficiary list: one row per beneficiary, centre and latest rate.
 grid::GridColumns beneficiaryColumns()
 {
     grid::GridColumns columns;
-    GridColumn number = column(QStringLiteral("#"), {}, 40, Qt::AlignHCenter);
+    GridColumn number = lookup::gridColumn(QStringLiteral("#"), {}, 40, Qt::AlignHCenter);
     number.font.pointSize = 7;
     number.background = QColor(237, 225, 240);
     number.titleBackground = QColor(201, 171, 211);
     number.rule = CellRule::RowNumber;
     columns.push_back(number);
 
-    GridColumn fund = column(QStringLiteral("CAISSE"), QStringLiteral("caisse"), 80, Qt::AlignHCenter);
+    GridColumn fund = lookup::gridColumn(QStringLiteral("CAISSE"), QStringLiteral("caisse"), 80, Qt::AlignHCenter);
     fund.font.italic = true;
     fund.rule = CellRule::FundColour;
     columns.push_back(fund);
 
-    GridColumn insured = column(QStringLiteral("N°ASS"), QStringLiteral("n_assure"), 110, Qt::AlignLeft);
+    GridColumn insured = lookup::gridColumn(QStringLiteral("N°ASS"), QStringLiteral("n_assure"), 110, Qt::AlignLeft);
     insured.font.bold = true;
     insured.foreground = navy;
     columns.push_back(insured);
 
     GridColumn centre =
-        column(QStringLiteral("CENTRE"), QStringLiteral("code_centre"), 100, Qt::AlignHCenter);
+        lookup::gridColumn(QStringLiteral("CENTRE"), QStringLiteral("code_centre"), 100, Qt::AlignHCenter);
     centre.font.bold = true;
     centre.foreground = QColor(165, 42, 42);
     columns.push_back(centre);
 
-    GridColumn name = column(QStringLiteral("NOM & PRENOM"), QStringLiteral("assure"), 200, Qt::AlignLeft);
+    GridColumn name = lookup::gridColumn(QStringLiteral("NOM & PRENOM"), QStringLiteral("assure"), 200, Qt::AlignLeft);
     name.font.bold = true;
     name.foreground = navy;
     columns.push_back(name);
 
     columns.push_back(
-        column(QStringLiteral("CENTRE ASSURE"), QStringLiteral("code_centre_as"), 120, Qt::AlignHCenter));
+        lookup::gridColumn(QStringLiteral("CENTRE ASSURE"), QStringLiteral("code_centre_as"), 120, Qt::AlignHCenter));
 
     GridColumn last =
-        column(QStringLiteral("DERNIERE FACT"), QStringLiteral("last_fact"), 120, Qt::AlignRight);
+        lookup::gridColumn(QStringLiteral("DERNIERE FACT"), QStringLiteral("last_fact"), 120, Qt::AlignRight);
     last.foreground = QColor(128, 0, 128);
     last.format = CellFormat::Date;
     columns.push_back(last);
 
-    GridColumn count = column(QStringLiteral("NOMBRE FACT"), QStringLiteral("nb_fact"), 120, Qt::AlignRight);
+    GridColumn count = lookup::gridColumn(QStringLiteral("NOMBRE FACT"), QStringLiteral("nb_fact"), 120, Qt::AlignRight);
     count.font.bold = true;
     count.font.pointSize = 10;
     count.foreground = QColor(65, 105, 225);
     columns.push_back(count);
 
-    GridColumn amount = column(QStringLiteral("CUMUL PPA"), QStringLiteral("total_ppa"), 120, Qt::AlignRight);
+    GridColumn amount = lookup::gridColumn(QStringLiteral("CUMUL PPA"), QStringLiteral("total_ppa"), 120, Qt::AlignRight);
     amount.font.bold = true;
     amount.font.pointSize = 10;
     amount.format = CellFormat::Amount;
     columns.push_back(amount);
 
-    GridColumn rate = column(QStringLiteral("TAUX"), QStringLiteral("taux"), 80, Qt::AlignRight);
+    GridColumn rate = lookup::gridColumn(QStringLiteral("TAUX"), QStringLiteral("taux"), 80, Qt::AlignRight);
     rate.font.bold = true;
     rate.font.pointSize = 10;
     rate.rule = CellRule::RateColour;
     columns.push_back(rate);
 
-    columns.push_back(column({}, {}, 0, Qt::AlignLeft));
+    columns.push_back(lookup::gridColumn({}, {}, 0, Qt::AlignLeft));
 
     for (size_t c = 1; c + 2 < columns.size(); ++c)
         columns[c].sortable = true; // every data column but the rate
@@ -120,25 +110,25 @@ grid::GridLook beneficiaryLook()
 grid::GridColumns historyColumns()
 {
     grid::GridColumns columns;
-    GridColumn invoice = column(QStringLiteral("NUM FACT"), QStringLiteral("n_fact"), 100, Qt::AlignHCenter);
+    GridColumn invoice = lookup::gridColumn(QStringLiteral("NUM FACT"), QStringLiteral("n_fact"), 100, Qt::AlignHCenter);
     invoice.sortable = true;
     columns.push_back(invoice);
-    GridColumn date = column(QStringLiteral("DATE FACT"), QStringLiteral("d_fact"), 100, Qt::AlignHCenter);
+    GridColumn date = lookup::gridColumn(QStringLiteral("DATE FACT"), QStringLiteral("d_fact"), 100, Qt::AlignHCenter);
     date.sortable = true;
     date.format = CellFormat::Date;
     columns.push_back(date);
     columns.push_back(
-        column(QStringLiteral("DESIGNATION"), QStringLiteral("designation"), 360, Qt::AlignLeft));
-    columns.push_back(column(QStringLiteral("QUANT"), QStringLiteral("quant"), 80, Qt::AlignHCenter));
-    columns.push_back(column(QStringLiteral("Q.S.P"), QStringLiteral("qsp"), 70, Qt::AlignRight));
-    GridColumn remaining = column(QStringLiteral("JR"), QStringLiteral("j_r"), 80, Qt::AlignRight);
+        lookup::gridColumn(QStringLiteral("DESIGNATION"), QStringLiteral("designation"), 360, Qt::AlignLeft));
+    columns.push_back(lookup::gridColumn(QStringLiteral("QUANT"), QStringLiteral("quant"), 80, Qt::AlignHCenter));
+    columns.push_back(lookup::gridColumn(QStringLiteral("Q.S.P"), QStringLiteral("qsp"), 70, Qt::AlignRight));
+    GridColumn remaining = lookup::gridColumn(QStringLiteral("JR"), QStringLiteral("j_r"), 80, Qt::AlignRight);
     remaining.hidden = true;
     columns.push_back(remaining);
-    GridColumn next = column(QStringLiteral("PROCHAINE ORD"), QStringLiteral("p_o"), 130, Qt::AlignRight);
+    GridColumn next = lookup::gridColumn(QStringLiteral("PROCHAINE ORD"), QStringLiteral("p_o"), 130, Qt::AlignRight);
     next.sortable = true;
     next.format = CellFormat::Date;
     columns.push_back(next);
-    columns.push_back(column({}, {}, 0, Qt::AlignLeft));
+    columns.push_back(lookup::gridColumn({}, {}, 0, Qt::AlignLeft));
     for (const size_t c : {0, 1, 3, 4, 6})
         columns[c].fitText = true;
     return columns;

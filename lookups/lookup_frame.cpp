@@ -101,4 +101,30 @@ void showFoundRows(grid::DataGrid &grid)
     }
 }
 
+grid::GridColumn gridColumn(QString title, QString field, int width, Qt::Alignment alignment)
+{
+    grid::GridColumn c;
+    c.title = std::move(title);
+    c.field = std::move(field);
+    c.width = width;
+    c.alignment = alignment;
+    return c;
+}
+
+grid::GridLook dispensingGridLook()
+{
+    grid::GridLook look;
+    look.fontFamily = QStringLiteral("Century Gothic");
+    look.fontPointSize = 8;
+    look.ground = QColor(224, 248, 247);
+    look.titleGround = QColor(136, 227, 225);
+    look.titleHeight = 30;
+    look.titlePointSize = 9;
+    look.rowHeight = 22;
+    look.horizontalLines = QColor(223, 248, 255);
+    look.selection = QColor(0, 106, 106);
+    look.userResizesColumns = true;
+    return look;
+}
+
 } // namespace ordilux::lookup

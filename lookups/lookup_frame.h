@@ -1,6 +1,8 @@
 #pragma once
 // What the two look-up windows share: placing themselves into their host panel, the title
 // strip, the search strip with its row count, and the count's wording.
+#include "ui/grid/grid_column.h"
+
 #include <QColor>
 #include <QString>
 
@@ -37,5 +39,14 @@ void openLookupQuery(Query &query);
 // Reads the query's rows again into the grid and, when there is one, makes the first row current
 // and gives the grid the focus.
 void showFoundRows(grid::DataGrid &grid);
+
+// A grid column with its title, field, width in pixels and alignment, the rest as a column's
+// defaults: what every look-up grid's column table starts from.
+grid::GridColumn gridColumn(QString title, QString field, int width, Qt::Alignment alignment);
+
+// The teal look of the grids of dispensings (traceability, renewals): Century Gothic 8 pt on
+// RGB(224,248,247), 9 pt bold titles on RGB(136,227,225), rows of 22 px, selection RGB(0,106,106),
+// columns the user can resize.
+grid::GridLook dispensingGridLook();
 
 } // namespace ordilux::lookup

@@ -46,13 +46,10 @@ const std::pair<const char *, const char *> fundChoices[] = {
     {"CASNOS", "CASNOS"},
 };
 
+// Every column of the page's grids sorts its rows.
 GridColumn column(QString title, QString field, int width, Qt::Alignment alignment)
 {
-    GridColumn c;
-    c.title = std::move(title);
-    c.field = std::move(field);
-    c.width = width;
-    c.alignment = alignment;
+    GridColumn c = lookup::gridColumn(std::move(title), std::move(field), width, alignment);
     c.sortable = true;
     return c;
 }
@@ -114,22 +111,6 @@ grid::GridColumns needColumns()
     boxes.font.bold = true;
     columns.push_back(boxes);
     return columns;
-}
-
-grid::GridLook look()
-{
-    grid::GridLook look;
-    look.fontFamily = QStringLiteral("Century Gothic");
-    look.fontPointSize = 8;
-    look.ground = ground;
-    look.titleGround = QColor(136, 227, 225);
-    look.titleHeight = 30;
-    look.titlePointSize = 9;
-    look.rowHeight = 22;
-    look.horizontalLines = QColor(223, 248, 255);
-    look.selection = QColor(0, 106, 106);
-    look.userResizesColumns = true;
-    return look;
 }
 
 int rememberedWindow()
@@ -263,7 +244,7 @@ RenewalsPage::RenewalsPage(Connection *connection, std::function<bool()> refresh
     m_rowCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_rowCount);
 
-    m_grid = new grid::DataGrid(renewalColumns(), look(), *m_rowsSource, this);
+    m_grid = new grid::DataGrid(renewalColumns(), lookup::dispensingGridLook(), *m_rowsSource, this);
     m_grid->setObjectName(QStringLiteral("renewalsGrid"));
     m_grid->setExportName(QStringLiteral("Renouvellements.csv"));
     layout->addWidget(m_grid, 3);
@@ -273,7 +254,7 @@ RenewalsPage::RenewalsPage(Connection *connection, std::function<bool()> refresh
     needsTitle->setFont(QFont(QStringLiteral("Century Gothic"), 11, QFont::Bold));
     needsTitle->setContentsMargins(8, 4, 8, 4);
     layout->addWidget(needsTitle);
-    m_needsGrid = new grid::DataGrid(needColumns(), look(), *m_needsSource, this);
+    m_needsGrid = new grid::DataGrid(needColumns(), lookup::dispensingGridLook(), *m_needsSource, this);
     m_needsGrid->setObjectName(QStringLiteral("needsGrid"));
     m_needsGrid->setExportName(QStringLiteral("Besoins prévisionnels.csv"));
     layout->addWidget(m_needsGrid, 1);

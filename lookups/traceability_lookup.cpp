@@ -46,106 +46,80 @@ const FilterEntry filterEntries[] = {
     {"f4", "Filtre Caisse :", "Filtre Caisse : [", "caisse", "caisse"},
 };
 
-GridColumn column(QString title, QString field, int width, Qt::Alignment alignment)
-{
-    GridColumn c;
-    c.title = std::move(title);
-    c.field = std::move(field);
-    c.width = width;
-    c.alignment = alignment;
-    return c;
-}
-
 grid::GridColumns dispensingColumns()
 {
     grid::GridColumns columns;
-    GridColumn number = column({}, {}, 24, Qt::AlignHCenter);
+    GridColumn number = lookup::gridColumn({}, {}, 24, Qt::AlignHCenter);
     number.titleIcon = shellIcon(QStringLiteral("water_drop"));
     number.font.pointSize = 7;
     number.background = QColor(182, 239, 236);
     number.rule = CellRule::RowNumber;
     columns.push_back(number);
 
-    GridColumn invoice = column(QStringLiteral("NUM FACT"), QStringLiteral("num_fact"), 70, Qt::AlignHCenter);
+    GridColumn invoice = lookup::gridColumn(QStringLiteral("NUM FACT"), QStringLiteral("num_fact"), 70, Qt::AlignHCenter);
     invoice.sortable = true;
     columns.push_back(invoice);
 
-    GridColumn date = column(QStringLiteral("DATE FACT"), QStringLiteral("date_fact"), 70, Qt::AlignHCenter);
+    GridColumn date = lookup::gridColumn(QStringLiteral("DATE FACT"), QStringLiteral("date_fact"), 70, Qt::AlignHCenter);
     date.sortable = true;
     date.format = CellFormat::Date;
     columns.push_back(date);
 
     GridColumn designation =
-        column(QStringLiteral("DESIGNATION"), QStringLiteral("designation"), 300, Qt::AlignLeft);
+        lookup::gridColumn(QStringLiteral("DESIGNATION"), QStringLiteral("designation"), 300, Qt::AlignLeft);
     designation.font.bold = true;
     designation.foreground = darkBlue;
     columns.push_back(designation);
 
-    columns.push_back(column(QStringLiteral("D.C.I"), QStringLiteral("nom_dci"), 120, Qt::AlignLeft));
+    columns.push_back(lookup::gridColumn(QStringLiteral("D.C.I"), QStringLiteral("nom_dci"), 120, Qt::AlignLeft));
 
-    GridColumn quantity = column(QStringLiteral("QUANT"), QStringLiteral("qte"), 70, Qt::AlignHCenter);
+    GridColumn quantity = lookup::gridColumn(QStringLiteral("QUANT"), QStringLiteral("qte"), 70, Qt::AlignHCenter);
     quantity.font.bold = true;
     quantity.font.pointSize = 10;
     columns.push_back(quantity);
 
-    GridColumn price = column(QStringLiteral("PPA"), QStringLiteral("ppa"), 70, Qt::AlignRight);
+    GridColumn price = lookup::gridColumn(QStringLiteral("PPA"), QStringLiteral("ppa"), 70, Qt::AlignRight);
     price.format = CellFormat::Amount;
     columns.push_back(price);
 
-    GridColumn amount = column(QStringLiteral("MONT"), QStringLiteral("mont"), 70, Qt::AlignRight);
+    GridColumn amount = lookup::gridColumn(QStringLiteral("MONT"), QStringLiteral("mont"), 70, Qt::AlignRight);
     amount.hidden = true;
     columns.push_back(amount);
 
     GridColumn insuredAmount =
-        column(QStringLiteral("MONT ASS"), QStringLiteral("mont_as"), 70, Qt::AlignRight);
+        lookup::gridColumn(QStringLiteral("MONT ASS"), QStringLiteral("mont_as"), 70, Qt::AlignRight);
     insuredAmount.hidden = true;
     insuredAmount.format = CellFormat::Amount;
     insuredAmount.sortable = true;
     columns.push_back(insuredAmount);
 
-    columns.push_back(column(QStringLiteral("N°ASS"), QStringLiteral("num_ass"), 90, Qt::AlignLeft));
+    columns.push_back(lookup::gridColumn(QStringLiteral("N°ASS"), QStringLiteral("num_ass"), 90, Qt::AlignLeft));
 
-    GridColumn fund = column(QStringLiteral("CAISSE"), QStringLiteral("caisse"), 70, Qt::AlignHCenter);
+    GridColumn fund = lookup::gridColumn(QStringLiteral("CAISSE"), QStringLiteral("caisse"), 70, Qt::AlignHCenter);
     fund.rule = CellRule::FundColour;
     columns.push_back(fund);
 
     GridColumn beneficiary =
-        column(QStringLiteral("BENEFICIAIRE"), QStringLiteral("benificiaire"), 200, Qt::AlignLeft);
+        lookup::gridColumn(QStringLiteral("BENEFICIAIRE"), QStringLiteral("benificiaire"), 200, Qt::AlignLeft);
     beneficiary.font.bold = true;
     beneficiary.foreground = darkBlue;
     columns.push_back(beneficiary);
 
-    columns.push_back(column(QStringLiteral("Q.S.P"), QStringLiteral("duree_trait"), 60, Qt::AlignHCenter));
+    columns.push_back(lookup::gridColumn(QStringLiteral("Q.S.P"), QStringLiteral("duree_trait"), 60, Qt::AlignHCenter));
 
-    GridColumn next = column(QStringLiteral("PROCH ORD"), QStringLiteral("p_o"), 80, Qt::AlignHCenter);
+    GridColumn next = lookup::gridColumn(QStringLiteral("PROCH ORD"), QStringLiteral("p_o"), 80, Qt::AlignHCenter);
     next.font.pointSize = 10;
     next.format = CellFormat::Date;
     next.rule = CellRule::FollowUp;
     columns.push_back(next);
 
-    GridColumn remaining = column(QStringLiteral("RESTE"), QStringLiteral("j_r"), 0, Qt::AlignHCenter);
+    GridColumn remaining = lookup::gridColumn(QStringLiteral("RESTE"), QStringLiteral("j_r"), 0, Qt::AlignHCenter);
     remaining.font.bold = true;
     remaining.foreground = QColor(139, 35, 35);
     columns.push_back(remaining);
     for (const size_t c : {1, 2, 5, 6, 9, 10, 12, 13})
         columns[c].fitText = true;
     return columns;
-}
-
-grid::GridLook dispensingLook()
-{
-    grid::GridLook look;
-    look.fontFamily = QStringLiteral("Century Gothic");
-    look.fontPointSize = 8;
-    look.ground = ground;
-    look.titleGround = QColor(136, 227, 225);
-    look.titleHeight = 30;
-    look.titlePointSize = 9;
-    look.rowHeight = 22;
-    look.horizontalLines = QColor(223, 248, 255);
-    look.selection = QColor(0, 106, 106);
-    look.userResizesColumns = true;
-    return look;
 }
 
 } // namespace
@@ -177,7 +151,7 @@ TraceabilityLookup::TraceabilityLookup(Query &dispensings, QWidget *host)
     searchRow->addWidget(m_rowCount);
     searchRow->addStretch(1);
 
-    m_grid = new grid::DataGrid(dispensingColumns(), dispensingLook(), *m_source, this);
+    m_grid = new grid::DataGrid(dispensingColumns(), lookup::dispensingGridLook(), *m_source, this);
     m_grid->setObjectName(QStringLiteral("DBGridEh4"));
     column->addWidget(m_grid, 1);
 
