@@ -335,8 +335,8 @@ void RenewalsPage::showNeeds()
 
 void RenewalsPage::print()
 {
-    if (const auto prepared = prepareReport())
-        report::printReport(*prepared, pdfProperties().title, this);
+    if (auto prepared = prepareReport())
+        Q_EMIT previewRequested(Recap{std::move(prepared), pdfPath(), pdfProperties()});
 }
 
 void RenewalsPage::exportPdf()

@@ -2,6 +2,8 @@
 // The renewals page (renewalsPage): the long treatments that run out in the coming days, or ran
 // out in the last ten, one row per beneficiary and treatment, and under them the boxes those
 // renewals will take, per medicine. Printed and saved as PDF through the report engine.
+#include "reports/recap.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -60,7 +62,9 @@ public:
     void computePending();
     bool hasComputed() const { return m_computed; }
 
-    void print();     // "Imprimer": the print dialog, then the chosen printer
+    // "Imprimer": the report of the rows shown, handed to the preview page (previewRequested),
+    // where it is printed or saved.
+    void print();
     void exportPdf(); // "PDF": RENOUVELLEMENTS_dd-mm-yyyy.pdf on the desktop, then opened
 
     // The report of the rows shown: grouped by due date, the needs as a last band.
@@ -80,6 +84,10 @@ public:
     QLabel *rowCountLabel() const { return m_rowCount; }
     grid::DataGrid *grid() const { return m_grid; }
     grid::DataGrid *needsGrid() const { return m_needsGrid; }
+
+Q_SIGNALS:
+    // The report to show on the preview page, with its PDF file name and document information.
+    void previewRequested(const Recap &report);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -89,10 +89,14 @@ bool RecapPage::openRecap(const RecapKind &kind, const QWidget &tiles)
 {
     if (countCaption(tiles, kind) == QLatin1String("0"))
         return false;
-    Recap recap = prepareRecap(recapQuery(), kind, clock::today());
+    showRecap(prepareRecap(recapQuery(), kind, clock::today()));
+    return true;
+}
+
+void RecapPage::showRecap(Recap recap)
+{
     m_preview->setReport(recap.report);
     m_recap = std::move(recap);
-    return true;
 }
 
 void RecapPage::print()

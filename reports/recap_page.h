@@ -27,6 +27,8 @@ public:
     // query and shows it, giving true; the caller then brings this page to the front. An error
     // escapes and leaves the previous recap in place.
     bool openRecap(const RecapKind &kind, const QWidget &tiles);
+    // Shows a report prepared elsewhere (the renewals list), with its PDF file name.
+    void showRecap(Recap recap);
 
     void print();     // "Imprimer": the print dialog, then the chosen printer
     void exportPdf(); // "PDF": the file on the desktop, then the desktop's PDF viewer

@@ -402,8 +402,14 @@ void MainWindow::buildPages(QWidget *parent)
             [this](int daysBack) { guardedSlot([&] { openRecap(recapKindForDay(daysBack)); })(); });
     connect(m_dayAndBatchTiles, &DayAndBatchTiles::batchTileClicked, this,
             [this](QChar fund) { guardedSlot([&] { openRecap(recapKindForFund(fund)); })(); });
+    // The renewals list is printed from the same page; "Fermer" then goes back to the list.
+    connect(m_renewalsPage, &RenewalsPage::previewRequested, this, [this](const Recap &renewals) {
+        m_recapPage->showRecap(renewals);
+        m_previewLeftFor = MainPage::Renewals;
+        m_pages->setCurrentIndex(static_cast<int>(MainPage::Preview));
+    });
     connect(m_recapPage, &RecapPage::closeRequested, this,
-            [this] { m_pages->setCurrentIndex(static_cast<int>(MainPage::Monthly)); });
+            [this] { m_pages->setCurrentIndex(static_cast<int>(m_previewLeftFor)); });
 
     m_loginPanel = new LoginPanel(m_pages, {m_captureButton, m_refreshButton, m_lockButton}, parent);
 
@@ -619,8 +625,10 @@ void MainWindow::openProductPageFromTitleBar()
 
 void MainWindow::openRecap(const RecapKind &kind)
 {
-    if (m_recapPage->openRecap(kind, *m_dayAndBatchTiles))
+    if (m_recapPage->openRecap(kind, *m_dayAndBatchTiles)) {
+        m_previewLeftFor = MainPage::Monthly;
         m_pages->setCurrentIndex(static_cast<int>(MainPage::Preview));
+    }
 }
 
 // A wheel turn that no control used reaches the window: on the preview page it scrolls the recap.

@@ -152,6 +152,7 @@ private:
     InsuredLookup *m_insuredLookup = nullptr;           // page 6, in NxPanel189
     TraceabilityLookup *m_traceabilityLookup = nullptr; // page 7, in NxPanel190
     RecapPage *m_recapPage = nullptr;
+    MainPage m_previewLeftFor = MainPage::Monthly; // where the preview's "Fermer" goes back to
     RenewalsPage *m_renewalsPage = nullptr; // page 8
     // Keyboard shortcuts that only make sense on one page (print, PDF, Escape).
     QShortcut *m_printShortcut = nullptr;

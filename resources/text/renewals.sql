@@ -6,48 +6,64 @@
 -- lines on that invoice, its quantity their sum, its fund that of the invoice. Only durations
 -- above 40 days are long treatments.
 -- A dispensing older than the longest duration in the data has run out before the window opens:
--- only the invoices since then are read, through the invoice-date index.
+-- only the invoices since then (the period) are read, through the invoice-date index, and their
+-- lines through the invoice-number index. The lateral sub-selects with OFFSET 0 keep the planner
+-- from hashing every line of the pharmacy: it cannot know how short the period is.
 -- :FUND is empty for every fund, or CNAS or CASNOS.
 WITH bounds AS MATERIALIZED (
 SELECT CURRENT_DATE - CAST(:LATE AS INTEGER) AS first_end,
 CURRENT_DATE + CAST(:DAYS AS INTEGER) AS last_end,
 CURRENT_DATE - CAST(:LATE AS INTEGER) - COALESCE((SELECT MAX(duree_trait) FROM detail_fact), 0) AS first_day
 ),
-period AS (
-SELECT f.num_fact, f.date_fact::DATE date_fact, f.code_centre_as, f.num_assure, f.rang_ad,
-df.num_enr, df.qte, df.duree_trait,
-CASE WHEN COALESCE(TRIM(m.code_dci), '') = '' THEN 'E' || df.num_enr ELSE 'D' || TRIM(m.code_dci) END treatment
+medicine_treatment AS (
+SELECT m.num_enr,
+CASE WHEN COALESCE(TRIM(m.code_dci), '') = '' THEN 'E' || m.num_enr ELSE 'D' || TRIM(m.code_dci) END treatment
+FROM medicament m
+),
+-- The treatments with a long line of the period that runs until the window opens or later: only
+-- their dispensings can give a row.
+open_treatments AS MATERIALIZED (
+SELECT DISTINCT l.num_assure, l.rang_ad, t.treatment
+FROM (SELECT f.num_assure, f.rang_ad, df.num_enr
 FROM facture f
-JOIN detail_fact df ON df.num_fact = f.num_fact
-JOIN medicament m ON m.num_enr = df.num_enr
+CROSS JOIN LATERAL (SELECT d.num_enr, d.duree_trait FROM detail_fact d
+WHERE d.num_fact = f.num_fact OFFSET 0) df
 WHERE f.date_fact >= (SELECT first_day FROM bounds)
+AND df.duree_trait > 40 AND f.date_fact::DATE + df.duree_trait >= (SELECT first_end FROM bounds)
+OFFSET 0) l
+JOIN medicine_treatment t ON t.num_enr = l.num_enr
 ),
--- The invoices with a long line of a treatment that may run out in the window, unless a later
--- invoice of the same beneficiary holds the same treatment.
-candidates AS (
-SELECT DISTINCT c.num_fact, c.date_fact, c.code_centre_as, c.num_assure, c.rang_ad, c.treatment
-FROM period c
-WHERE c.duree_trait > 40
-AND c.date_fact + c.duree_trait >= (SELECT first_end FROM bounds)
-AND NOT EXISTS (SELECT 1 FROM period p
-WHERE p.num_assure = c.num_assure AND p.rang_ad = c.rang_ad AND p.treatment = c.treatment
-AND (p.date_fact, LENGTH(p.num_fact), p.num_fact) > (c.date_fact, LENGTH(c.num_fact), c.num_fact))
+-- Every line of the period of those beneficiaries and treatments.
+treatment_lines AS (
+SELECT l.*, t.treatment
+FROM (SELECT f.num_fact, f.date_fact::DATE date_fact, f.code_centre_as, f.num_assure, f.rang_ad,
+df.num_enr, df.qte, df.duree_trait
+FROM facture f
+CROSS JOIN LATERAL (SELECT d.num_enr, d.qte, d.duree_trait FROM detail_fact d
+WHERE d.num_fact = f.num_fact OFFSET 0) df
+WHERE f.date_fact >= (SELECT first_day FROM bounds)
+AND (f.num_assure, f.rang_ad) IN (SELECT o.num_assure, o.rang_ad FROM open_treatments o)
+OFFSET 0) l
+JOIN medicine_treatment t ON t.num_enr = l.num_enr
+JOIN open_treatments o ON o.num_assure = l.num_assure AND o.rang_ad = l.rang_ad AND o.treatment = t.treatment
 ),
-served AS (
-SELECT c.num_assure, c.rang_ad, c.treatment, c.num_fact, c.date_fact, c.code_centre_as,
+-- Each dispensing of those treatments (an invoice), numbered from the latest.
+dispensings AS (
+SELECT p.num_assure, p.rang_ad, p.treatment, p.num_fact, p.date_fact, p.code_centre_as,
 MAX(p.duree_trait) qsp, SUM(p.qte) qte,
-(ARRAY_AGG(p.num_enr ORDER BY p.duree_trait DESC, p.num_enr))[1] num_enr
-FROM candidates c
-JOIN period p ON p.num_fact = c.num_fact AND p.treatment = c.treatment
-GROUP BY c.num_assure, c.rang_ad, c.treatment, c.num_fact, c.date_fact, c.code_centre_as
+(ARRAY_AGG(p.num_enr ORDER BY p.duree_trait DESC, p.num_enr))[1] num_enr,
+ROW_NUMBER() OVER (PARTITION BY p.num_assure, p.rang_ad, p.treatment
+ORDER BY p.date_fact DESC, LENGTH(p.num_fact) DESC, p.num_fact DESC) latest
+FROM treatment_lines p
+GROUP BY p.num_assure, p.rang_ad, p.treatment, p.num_fact, p.date_fact, p.code_centre_as
 ),
 due AS (
 SELECT s.*, s.date_fact + s.qsp echeance,
 (CASE WHEN LEFT(s.code_centre_as,1)='1' THEN 'CNAS'
 WHEN LEFT(s.code_centre_as,1)='2' THEN 'CASNOS'
 ELSE 'INCONNU' END)::VARCHAR(8) caisse
-FROM served s, bounds
-WHERE s.qsp > 40
+FROM dispensings s, bounds
+WHERE s.latest = 1 AND s.qsp > 40
 AND s.date_fact + s.qsp BETWEEN bounds.first_end AND bounds.last_end
 )
 SELECT d.echeance, d.echeance - CURRENT_DATE j_restants,

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 inline void PrintTo(const QString &text, std::ostream *out)
 {
@@ -120,7 +122,8 @@ TEST_F(RenewalsTest, StatementKeepsTheLatestLongDispensingOfEachTreatmentDueInTh
         const char *fund;
         QStringList rows;
     } cases[] = {
-        // Renewed under another brand (SAIDI), 40 days (KACI) and 11 days overdue (MANSOURI): never.
+        // Renewed under another brand (SAIDI), 40 days (KACI), 11 days overdue (MANSOURI) and
+        // followed by a short dispensing (LARBI): never.
         {7, true, "", {nadia, amina, ahmed}},   {7, false, "", {amina, ahmed}},
         {3, false, "", {amina, ahmed}},         {15, true, "", {nadia, amina, ahmed, karim}},
         {30, false, "", {amina, ahmed, karim}}, {15, true, "CNAS", {ahmed, karim}},
@@ -162,6 +165,56 @@ TEST_F(RenewalsTest, StatementKeepsTheLatestLongDispensingOfEachTreatmentDueInTh
     EXPECT_EQ(needs, (QStringList{"LEVOTHYROX 50 B/30 COMPRIME|LEVOTHYROXINE|2|4",
                                   "GLUCOPHAGE 850 B/30 COMPRIME|METFORMINE|1|3",
                                   "TAHOR 20 B/30 COMPRIME|ATORVASTATINE|1|2"}));
+}
+
+// The statement against the slower text it replaced (tests/fixtures/renewals_reference.sql), which
+// read every invoice line twice: the same columns and rows in the same order, for every choice of
+// the page, on the hand-made fixture and on the demo data.
+TEST_F(RenewalsTest, SameRowsAsTheReplacedTextForEveryChoice)
+{
+    QFile file(test::sourcePath(QStringLiteral("tests/fixtures/renewals_reference.sql")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString reference = QString::fromUtf8(file.readAll());
+    const auto run = [this](const QString *text, int days, bool overdue, const QString &fund) {
+        Query query(connection);
+        if (text)
+            query.setText(*text);
+        else
+            query.loadTemplate(QStringLiteral("renewals"));
+        setRenewalsChoices(query, days, overdue, fund);
+        query.open();
+        QStringList columns;
+        for (int c = 0; c < query.columnCount(); ++c)
+            columns << query.columnName(c);
+        QStringList rows{columns.join(QLatin1Char('|'))};
+        for (int r = 0; r < query.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < query.columnCount(); ++c)
+                cells << query.rawText(r, c);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    };
+    int demoRows = 0;
+    for (const QString &where : {schema, QString()}) {
+        test::useSchema(where);
+        connection.close(); // the schema is read when the session opens
+        for (const int days : {3, 7, 15, 30})
+            for (const bool overdue : {true, false})
+                for (const QString &fund : {QString(), QStringLiteral("CNAS"), QStringLiteral("CASNOS")}) {
+                    SCOPED_TRACE(QStringLiteral("schema '%1', %2 days, overdue %3, fund '%4'")
+                                     .arg(where)
+                                     .arg(days)
+                                     .arg(overdue)
+                                     .arg(fund)
+                                     .toStdString());
+                    const QStringList mine = run(nullptr, days, overdue, fund);
+                    EXPECT_EQ(mine, run(&reference, days, overdue, fund));
+                    if (where.isEmpty())
+                        demoRows += mine.size() - 1;
+                }
+    }
+    EXPECT_GT(demoRows, 0); // the demo data holds renewals due, or the comparison shows nothing
 }
 
 class RenewalsPageTest : public RenewalsTest
@@ -302,6 +355,18 @@ TEST_F(RenewalsPageTest, PdfOnTheDesktopHoldsTheRowsByDueDateThenTheNeeds)
     const QString file = s_home->path() + QStringLiteral("/Desktop/RENOUVELLEMENTS_") +
                          serverToday.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".pdf");
     EXPECT_EQ(RenewalsPage::pdfPath(), file);
+
+    // "Imprimer" hands the same report to the preview page, with the file name and the title.
+    std::optional<Recap> handed;
+    QObject::connect(page.get(), &RenewalsPage::previewRequested, [&handed](const Recap &r) { handed = r; });
+    page->printButton()->click();
+    ASSERT_TRUE(handed.has_value());
+    EXPECT_EQ(handed->pdfPath, file);
+    EXPECT_EQ(handed->pdfProperties.title,
+              QStringLiteral("Renouvellements à venir - ") + serverToday.toString(QStringLiteral("dd/MM/yyyy")));
+    ASSERT_NE(handed->report, nullptr);
+    EXPECT_EQ(handed->report->pageCount(), 1);
+    EXPECT_TRUE(handed->report->pageTexts(0).contains(QStringLiteral("HADDAD KARIM")));
     EXPECT_EQ(opened.paths, QStringList{file});
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});

@@ -10,9 +10,11 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/opened_files.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEnterEvent>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -144,6 +146,34 @@ TEST_F(RecapClicks, PdfOfTheDayRecapLandsOnTheDesktopAndOpens)
     const QString content = QString::fromUtf8(text.readAllStandardOutput());
     for (const char *expected : {"CP : 16001", "CP : 26001", "CP : 96001", "BENALI AMINA", "Page 1 / 1"})
         EXPECT_TRUE(content.contains(QLatin1String(expected))) << expected;
+}
+
+// The renewals list goes through the same preview page; its "Fermer" goes back to the list, and
+// a recap opened afterwards goes back to the first page again.
+TEST_F(RecapClicks, TheRenewalsListIsPrintedFromThePreviewPageAndFermerGoesBackToIt)
+{
+    form->pageControl()->setCurrentIndex(static_cast<int>(MainPage::Renewals));
+    QApplication::processEvents();
+    press("renewalsPrint");
+    ASSERT_EQ(currentPage(), static_cast<int>(MainPage::Preview));
+    ASSERT_NE(recapPage()->recap(), nullptr);
+    const QString file = desktop() + QStringLiteral("/RENOUVELLEMENTS_") +
+                         clock::today().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".pdf");
+    EXPECT_EQ(recapPage()->recap()->pdfPath, file);
+    ASSERT_NE(recapPage()->preview()->report(), nullptr);
+    const QString texts = recapPage()->preview()->report()->pageTexts(0).join(u'|');
+    EXPECT_TRUE(texts.contains(QStringLiteral("Renouvellements à venir"))) << texts.toStdString();
+    press("sButton9");
+    EXPECT_EQ(opened.paths, QStringList{file});
+    EXPECT_TRUE(QFile::exists(file));
+    press("sButton11");
+    EXPECT_EQ(currentPage(), static_cast<int>(MainPage::Renewals));
+
+    clickWithMouse(widget(QStringLiteral("Label15")));
+    ASSERT_EQ(currentPage(), static_cast<int>(MainPage::Preview));
+    press("sButton11");
+    EXPECT_EQ(currentPage(), static_cast<int>(MainPage::Monthly));
+    EXPECT_TRUE(prompter.messages.isEmpty());
 }
 
 TEST_F(RecapClicks, TheWheelTurnedOverTheWindowScrollsThePreviewOnlyOnItsPage)
