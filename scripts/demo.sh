@@ -46,7 +46,8 @@ else
   else
     echo "Le récapitulatif de démonstration n'a pas pu être ouvert" >&2
   fi
-  # Every analytic page and sub-page, one picture each, and the renewals page (renouvellements.png).
+  # Every analytic page and sub-page, one picture each, and the renewals page with its preview
+  # (renouvellements.png, renouvellements-apercu.png).
   mkdir -p "$demo/pages"
   QT_QPA_PLATFORM=offscreen "$build/tools/ordilux_page_tour" "$demo/pages" || true
 fi

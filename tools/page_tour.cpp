@@ -1,7 +1,7 @@
 // The demo's tour of the dashboard without a display: the real data module and main window on
 // the demo database (settings from $XDG_DATA_HOME/Ordilux, as the program reads them), the empty
-// demo password given, then one PNG per page and sub-page shown, and one of the renewals page,
-// into the folder given.
+// demo password given, then one PNG per page and sub-page shown, and the renewals page with its
+// list on the preview page, into the folder given.
 #include "analytics/fund_page.h"
 #include "analytics/monthly_charts.h"
 #include "core/desktop_services.h"
@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <cstdio>
 
@@ -73,7 +74,15 @@ int main(int argc, char **argv)
         ++saved;
     else
         std::fprintf(stderr, "renewals page without rows or not written\n");
+    // Its "Imprimer": the list on the preview page.
+    window.renewalsPage()->printButton()->click();
+    QApplication::processEvents();
+    if (window.pageControl()->currentIndex() == static_cast<int>(MainPage::Preview) &&
+        window.grab().save(folder.filePath(QStringLiteral("renouvellements-apercu.png"))))
+        ++saved;
+    else
+        std::fprintf(stderr, "renewals preview not shown or not written\n");
     window.pageControl()->setCurrentIndex(0);
     std::printf("%d captures dans %s\n", saved, qPrintable(folder.absolutePath()));
-    return saved == 13 ? 0 : 1;
+    return saved == 14 ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "data/connection.h"
 #include "data/query.h"
 #include "lookups/renewals_page.h"
+#include "reports/report_layouter.h"
 #include "tests/support/opened_files.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/support/testdb.h"
@@ -16,12 +17,14 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -342,6 +345,30 @@ TEST_F(RenewalsPageTest, DatabaseErrorKeepsThePreviousRowsAndNothingRunsDuringTh
     EXPECT_EQ(shownRows(page->grid()), (QStringList{nadia, amina}));
     EXPECT_EQ(page->rowCountLabel()->text(), "2 lignes");
     EXPECT_EQ(page->needsGrid()->shownRowCount(), 1);
+}
+
+// The choices printed beside the title fit their box whole, even the longest of them (the
+// printed page cuts a text at its box's edges).
+TEST_F(RenewalsPageTest, TheChoicesBesideTheTitleFitTheirBox)
+{
+    show();
+    page->windowChoice()->setCurrentIndex(page->windowChoice()->findData(30));
+    for (int fund = 0; fund < page->fundChoice()->count(); ++fund) {
+        page->fundChoice()->setCurrentIndex(fund);
+        const auto prepared = page->prepareReport();
+        ASSERT_NE(prepared, nullptr);
+        const auto &boxes = prepared->pages.at(0).boxes;
+        const auto choice = std::find_if(boxes.begin(), boxes.end(), [](const report::PlacedBox &box) {
+            return box.text.contains(QStringLiteral("prochains jours"));
+        });
+        ASSERT_NE(choice, boxes.end());
+        SCOPED_TRACE(choice->text.toStdString());
+        const report::BoxStyle &style = prepared->styles.at(size_t(choice->style));
+        QFont font(prepared->fontFamily);
+        font.setPixelSize(qRound(style.pointSize * 25.4 / 72 * 100)); // 100 pixels a millimetre
+        font.setBold(style.bold);
+        EXPECT_LE(QFontMetricsF(font).horizontalAdvance(choice->text) / 100, choice->rect.width());
+    }
 }
 
 TEST_F(RenewalsPageTest, PdfOnTheDesktopHoldsTheRowsByDueDateThenTheNeeds)
