@@ -36,6 +36,22 @@ inline bool writePassFile(const QString &path, const QString &password)
     return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// A file of one statement for psql at `path`: `text` with its parameters $1, $2... written in as
+// quoted literals of `values`. Ends the benchmark when the file cannot be written.
+inline QString writePsqlFile(const QString &path, QString text, const QStringList &values)
+{
+    for (qsizetype i = values.size(); i > 0; --i) {
+        QString value = values.at(i - 1);
+        value.replace(QLatin1Char('\''), QLatin1String("''"));
+        text.replace(QStringLiteral("$%1").arg(i), QLatin1Char('\'') + value + QLatin1Char('\''));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::exit(3);
+    file.write((text.trimmed() + QStringLiteral(";\n")).toUtf8());
+    return path;
+}
+
 // The psql program itself, newest version first: /usr/bin/psql is Debian's Perl wrapper, whose
 // start would count against psql.
 inline QString psqlProgram()

@@ -59,23 +59,10 @@ QString runPsql(const QString &file)
     return bench::runPsql(setup->host, setup->port, setup->passFile, file);
 }
 
-QString literal(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
 // The statement psql runs: the expanded text with the parameter written in.
-QString psqlFile(const QString &name, QString expanded, const QString &parameter)
+QString psqlFile(const QString &name, const QString &expanded, const QString &parameter)
 {
-    expanded.replace(QLatin1String("$1"), literal(parameter));
-    const QString path = setup->dir.filePath(name + QStringLiteral(".sql"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        std::exit(3);
-    file.write((expanded.trimmed() + QStringLiteral(";\n")).toUtf8());
-    return path;
+    return bench::writePsqlFile(setup->dir.filePath(name + QStringLiteral(".sql")), expanded, {parameter});
 }
 
 enum class Lookup

@@ -37,18 +37,11 @@ Setup *setup = nullptr;
 // The statement as the program sends it, its bound values written in as literals.
 QString psqlFile(const SentStatement &sent)
 {
-    QString text = QString::fromUtf8(sent.text);
-    for (size_t i = sent.values.size(); i > 0; --i) {
-        QString value = QString::fromUtf8(sent.values[i - 1]);
-        value.replace(QLatin1Char('\''), QLatin1String("''"));
-        text.replace(QStringLiteral("$%1").arg(i), QLatin1Char('\'') + value + QLatin1Char('\''));
-    }
-    const QString path = setup->dir.filePath(QStringLiteral("renewals.sql"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        std::exit(3);
-    file.write((text.trimmed() + QStringLiteral(";\n")).toUtf8());
-    return path;
+    QStringList values;
+    for (const QByteArray &value : sent.values)
+        values << QString::fromUtf8(value);
+    return bench::writePsqlFile(setup->dir.filePath(QStringLiteral("renewals.sql")),
+                                QString::fromUtf8(sent.text), values);
 }
 
 // In turns: the statement alone on the program's connection, "Actualiser" to both grids painted,
