@@ -1,6 +1,6 @@
 #include "analytics/fund_page.h"
 
-#include "analytics/connection_closer.h"
+#include "data/connection_guard.h"
 #include "core/clock.h"
 #include "core/desktop_services.h"
 #include "core/formats.h"
@@ -434,7 +434,7 @@ QWidget *FundPage::buildPeriodSubPage(Period period)
     QWidget *left = charts::chartBlock(turnoverBar, charts.turnover, sheet);
     left->setFixedWidth(540);
     row->addWidget(left);
-    row->addWidget(
+    m_fourChartBlocks.push_back(
         fourCharts(
             names.block, names.upperPair,
             {captioned(QString::fromUtf8(kind.insuredCaption), charts.insured),
@@ -442,8 +442,8 @@ QWidget *FundPage::buildPeriodSubPage(Period period)
              captioned(QString::fromUtf8(kind.boxesCaption).arg(QLatin1String(m_description.boxesCaptionGap)),
                        charts.boxes),
              captioned(QString::fromUtf8(kind.surchargesCaption), charts.surcharges)},
-            sheet),
-        1);
+            sheet));
+    row->addWidget(m_fourChartBlocks.back(), 1);
     column->addLayout(row, 1);
     return sheet;
 }
@@ -512,16 +512,25 @@ QWidget *FundPage::buildAnnualSubPage()
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(2);
     row->addWidget(inner);
-    row->addWidget(
+    m_fourChartBlocks.push_back(
         fourCharts(names.block, names.upperPair,
                    {captioned(QStringLiteral("Nombre d'Assurés (comparaison annuelle)"), m_annual.insured),
                     captioned(QStringLiteral("Nombre de Factures (comparaison annuelle)"), m_annual.invoices),
                     captioned(QStringLiteral("Quantités servies (comparaison annuelle)"), m_annual.boxes),
                     captioned(QStringLiteral("Majorations (comparaison annuelle)"), m_annual.surcharges)},
-                   sheet),
-        1);
+                   sheet));
+    row->addWidget(m_fourChartBlocks.back(), 1);
     column->addLayout(row, 1);
     return sheet;
+}
+
+void FundPage::fixFirstShowHeights()
+{
+    // Sub-pages never shown have no sizes yet: each is laid out once, then measured.
+    visitEveryPage(m_subPages, [](QWidget *) {});
+    for (QWidget *block : m_fourChartBlocks)
+        if (QWidget *upperPair = block->layout()->itemAt(0)->widget())
+            upperPair->setFixedHeight(block->height() / 2 + 20);
 }
 
 QComboBox *FundPage::periodSelector(Period period) const

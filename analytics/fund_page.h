@@ -5,6 +5,8 @@
 // driven by one table row per page (fund digit, headings, object names).
 #include "analytics/distribution_kind.h"
 #include "data/query.h"
+#include "ui/page_layout.h"
+
 #include <QWidget>
 #include <array>
 #include <optional>
@@ -38,7 +40,7 @@ enum class Period
 
 struct FundPageDescription; // fund_page.cpp
 
-class FundPage : public QWidget
+class FundPage : public QWidget, public FirstShowSizing
 {
     Q_OBJECT
 public:
@@ -53,6 +55,10 @@ public:
     QRadioButton *yearToDateOption() const { return m_yearToDate; }
     // The annual sub-page's turnover, average-per-day and average-invoice pages.
     QTabWidget *annualInnerPages() const { return m_annualInnerPages; }
+
+    // On each comparison sub-page, the upper pair of the four right-hand charts gets half of
+    // their block's height plus 20 pixels; the lower pair fills the rest.
+    void fixFirstShowHeights() override;
 
     // The period of the month in both selectors, without running their change handlers.
     void preselectPeriods(int month);
@@ -111,6 +117,7 @@ private:
     std::array<PeriodCharts, 2> m_periods{};
     AnnualCharts m_annual{};
     QTabWidget *m_annualInnerPages = nullptr;
+    std::vector<QWidget *> m_fourChartBlocks; // the right-hand block of each comparison sub-page
     QRadioButton *m_wholeYear = nullptr;
     QRadioButton *m_yearToDate = nullptr;
     std::array<std::optional<float>, 3> m_rates{0.0f, 0.0f, 0.0f};

@@ -1,6 +1,6 @@
 #include "analytics/monthly_charts.h"
 
-#include "analytics/connection_closer.h"
+#include "data/connection_guard.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "data/connection.h"
@@ -131,10 +131,12 @@ QWidget *MonthlyCharts::buildOverview()
                                           30, charts::wholeNumberMark, MarkerShape::Square));
     m_boxes = new ChartView(overviewDescription("Chart9", ChartKind::Line, "LineSeries2",
                                                 charts::paletteColor(6), 16, 25, charts::wholeNumberMark));
-    column->addWidget(block("NxPanel138", "NxPanel7", "C.A mensuels", m_turnover, m_turnoverBar));
-    column->addWidget(block("NxPanel6", "NxPanel134", "Nombre mensuel d'Assurés", m_insured, m_insuredBar));
-    column->addWidget(
-        block("NxPanel137", "NxPanel139", "Nombre mensuel de Factures", m_invoices, m_invoicesBar));
+    m_overviewBlocks = {
+        block("NxPanel138", "NxPanel7", "C.A mensuels", m_turnover, m_turnoverBar),
+        block("NxPanel6", "NxPanel134", "Nombre mensuel d'Assurés", m_insured, m_insuredBar),
+        block("NxPanel137", "NxPanel139", "Nombre mensuel de Factures", m_invoices, m_invoicesBar)};
+    for (QWidget *fixedBlock : m_overviewBlocks)
+        column->addWidget(fixedBlock);
     column->addWidget(block("boxesPanel", "NxPanel17", "Quantités mensuelles de boîtes", m_boxes, m_boxesBar),
                       1);
     return sheet;
@@ -184,6 +186,7 @@ QWidget *MonthlyCharts::buildOtherComparisons()
         new ChartView(comparisonDescription("Chart12", "BarSeries5", charts::wholeNumberMark, false, true));
 
     QHBoxLayout *upper = pair("NxPanel19");
+    m_otherComparisonsUpperPair = upper->parentWidget();
     upper->addWidget(block("NxPanel20", m_monthInsured, m_monthInsuredBar));
     upper->addWidget(block("NxPanel24", m_monthInvoices, m_monthInvoicesBar));
     QHBoxLayout *lower = pair("lowerPair");
@@ -192,6 +195,14 @@ QWidget *MonthlyCharts::buildOtherComparisons()
     column->addWidget(upper->parentWidget());
     column->addWidget(lower->parentWidget(), 1);
     return sheet;
+}
+
+void MonthlyCharts::fixFirstShowHeights()
+{
+    const int chartArea = height();
+    for (QWidget *block : m_overviewBlocks)
+        block->setFixedHeight(chartArea / 4);
+    m_otherComparisonsUpperPair->setFixedHeight(chartArea / 2);
 }
 
 void MonthlyCharts::overviewFirstHalfStatement(Query &query)

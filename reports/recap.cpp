@@ -4,7 +4,10 @@
 #include "core/formats.h"
 #include "core/product.h"
 #include "data/connection.h"
+#include "data/connection_guard.h"
 #include "data/query.h"
+
+#include <QScopeGuard>
 
 namespace ordilux {
 
@@ -37,23 +40,6 @@ constexpr std::pair<const char *, const char *> reportFieldNames[] = {
     {"CODE_SP", "SP"},
     {"MT_GLOBAL", "MT_GLOBAL"},
     {"QUANT", "QUANT"},
-};
-
-// Closes the recap query and the working connection whatever happens.
-class RecapCleanup
-{
-public:
-    explicit RecapCleanup(Query &query) : m_query(query) {}
-    ~RecapCleanup()
-    {
-        m_query.close();
-        m_query.connection().close();
-    }
-    RecapCleanup(const RecapCleanup &) = delete;
-    RecapCleanup &operator=(const RecapCleanup &) = delete;
-
-private:
-    Query &m_query;
 };
 
 const QString recapAuthor = QStringLiteral("Ordilux® Extra");
@@ -153,7 +139,9 @@ Recap prepareRecap(Query &query, const RecapKind &kind, const QDate &today, cons
 
     Recap recap;
     {
-        RecapCleanup cleanup(query);
+        // Whatever happens, the recap query closed first, then the working connection.
+        const ConnectionCloser closer(query.connection());
+        const auto closeQuery = qScopeGuard([&query] { query.close(); });
         query.setMacro(QStringLiteral("Where"), QString::fromUtf8(kind.where));
         query.setMacro(QStringLiteral("OrderBy"), QString::fromUtf8(kind.orderBy));
         query.open();
