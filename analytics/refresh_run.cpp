@@ -2,6 +2,7 @@
 
 #include "analytics/day_and_batch_tiles.h"
 #include "analytics/fund_page.h"
+#include "analytics/fund_statements.h"
 #include "analytics/monthly_charts.h"
 #include "core/clock.h"
 #include "core/formats.h"
@@ -112,19 +113,18 @@ std::vector<SentStatement> plannedStatements(const RefreshTargets &targets, Conn
             record(comparison, step);
         record(run, &MonthlyCharts::overviewSecondHalfStatement);
     }
+    const auto recordOperation = [&](const std::vector<FundStatement> &statements) {
+        Query operation(connection);
+        for (const FundStatement &statement : statements)
+            record(operation, [&statement](Query &query) { statement.applyTo(query); });
+    };
     for (Period period : {Period::Quarter, Period::HalfYear})
         for (FundPage *page : targets.fundPages)
-            if (page) {
-                Query operation(connection);
-                for (const QueryStep &step : page->periodStatements(period))
-                    record(operation, step);
-            }
+            if (page)
+                recordOperation(periodStatements(page->fund(), period));
     for (FundPage *page : targets.fundPages)
-        if (page) {
-            Query operation(connection);
-            for (const QueryStep &step : page->annualStatements())
-                record(operation, step);
-        }
+        if (page)
+            recordOperation(annualStatements(page->fund(), page->wholeYearChosen()));
     return plan;
 }
 
