@@ -11,6 +11,7 @@
 #include "ui/charts/mark_texts.h"
 #include "ui/prompter.h"
 #include "ui/slot_guard.h"
+#include "ui/widget_naming.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -164,21 +165,6 @@ const PeriodKind halfYearKind{{"Semestre 1", "Semestre 2", "<Tous>"},
 const PeriodKind &kindOf(Period period)
 {
     return period == Period::Quarter ? quarterKind : halfYearKind;
-}
-
-template <class W> W *named(W *widget, const char *name)
-{
-    if (name)
-        widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QVBoxLayout *bareColumn(QWidget *widget)
-{
-    auto *layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
 }
 
 QLabel *heading(const char *text, QWidget *parent)

@@ -4,6 +4,7 @@
 #include "analytics/fund_page.h"
 #include "analytics/fund_statements.h"
 #include "analytics/monthly_charts.h"
+#include "analytics/monthly_statements.h"
 #include "core/clock.h"
 #include "core/formats.h"
 #include "core/settings.h"
@@ -107,11 +108,11 @@ std::vector<SentStatement> plannedStatements(const RefreshTargets &targets, Conn
     for (int daysBack = 0; daysBack < DayAndBatchTiles::dayCount; ++daysBack)
         record(run, [daysBack](Query &query) { dayStatement(query, daysBack); });
     if (targets.monthly) {
-        record(run, &MonthlyCharts::overviewFirstHalfStatement);
+        record(run, overviewFirstHalfStatement);
         Query comparison(connection);
-        for (const QueryStep &step : MonthlyCharts::comparisonStatements(month))
+        for (const QueryStep &step : monthComparisonStatements(month))
             record(comparison, step);
-        record(run, &MonthlyCharts::overviewSecondHalfStatement);
+        record(run, overviewSecondHalfStatement);
     }
     const auto recordOperation = [&](const std::vector<FundStatement> &statements) {
         Query operation(connection);
