@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/wait_cursor.h"
 #include "data/connection.h"
+#include "data/day_conditions.h"
 #include "data/query.h"
 #include "data/statement_pool.h"
 
@@ -39,13 +40,7 @@ private:
     WaitCursor m_wait;
 };
 
-// The day conditions, today first; the blanks are as the recaps expect them.
-QString dayCondition(int daysBack)
-{
-    if (daysBack == 0)
-        return QStringLiteral("DATE_FACT::date = CURRENT_DATE");
-    return QStringLiteral("DATE_FACT::date  = CURRENT_DATE-%1").arg(daysBack);
-}
+static_assert(DayAndBatchTiles::dayCount == dayConditionCount, "one day condition per day tile");
 
 void fillDateCaptions(DayAndBatchTiles &tiles)
 {
@@ -62,7 +57,7 @@ void batchStatement(Query &query)
 void dayStatement(Query &query, int daysBack)
 {
     query.loadTemplate(QStringLiteral("req120_1"));
-    query.setMacro(QStringLiteral("Where"), dayCondition(daysBack));
+    query.setMacro(QStringLiteral("Where"), QLatin1String(dayCondition(daysBack).tileWhere));
 }
 
 void fillBatchTiles(DayAndBatchTiles &tiles, Query &query)
