@@ -455,14 +455,14 @@ void FundPage::refreshPeriod(Period period)
     for (int series = 0; series < 3; ++series) {
         statements[size_t(series)].applyTo(query);
         query.open();
-        const std::vector<PeriodRow> rows = readPeriodTotals(query, period);
+        const std::vector<TotalsRow> rows = readPeriodTotals(query, period);
         for (ChartView *chart : {charts.turnover, charts.insured, charts.invoices, charts.surcharges})
             chart->clearSeries(series);
-        for (const PeriodRow &row : rows) {
-            charts.turnover->appendPoint(series, row.turnover, row.period);
-            charts.insured->appendPoint(series, double(row.insured), row.period);
-            charts.invoices->appendPoint(series, double(row.invoices), row.period);
-            charts.surcharges->appendPoint(series, row.surcharges, row.period);
+        for (const TotalsRow &row : rows) {
+            charts.turnover->appendPoint(series, row.turnover, row.label);
+            charts.insured->appendPoint(series, double(row.insured), row.label);
+            charts.invoices->appendPoint(series, double(row.invoices), row.label);
+            charts.surcharges->appendPoint(series, row.surcharges, row.label);
         }
         for (ChartView *chart : {charts.turnover, charts.insured, charts.invoices, charts.surcharges})
             chart->setSeriesTitle(series, QString::number(thisYear - 2 + series));
@@ -471,10 +471,10 @@ void FundPage::refreshPeriod(Period period)
     for (int series = 0; series < 3; ++series) {
         statements[size_t(3 + series)].applyTo(query);
         query.open();
-        const std::vector<PeriodRow> rows = readPeriodBoxes(query, period);
+        const std::vector<TotalsRow> rows = readPeriodBoxes(query, period);
         charts.boxes->clearSeries(series);
-        for (const PeriodRow &row : rows)
-            charts.boxes->appendPoint(series, double(row.boxes), row.period);
+        for (const TotalsRow &row : rows)
+            charts.boxes->appendPoint(series, double(row.boxes), row.label);
         charts.boxes->setSeriesTitle(series, QString::number(thisYear - 2 + series));
     }
 }
@@ -498,11 +498,11 @@ void FundPage::refreshAnnual()
     // Totals
     statements[0].applyTo(query);
     query.open();
-    const std::vector<YearRow> totals = readYearTotals(query);
+    const std::vector<TotalsRow> totals = readYearTotals(query);
     const auto drawTotalsTurnover = [&](bool orange) {
         m_annual.turnover->clearSeries(0);
-        for (const YearRow &row : totals)
-            m_annual.turnover->appendPoint(0, row.turnover, row.year,
+        for (const TotalsRow &row : totals)
+            m_annual.turnover->appendPoint(0, row.turnover, row.label,
                                            orange ? std::optional<QColor>(charts::currentYearOrange)
                                                   : std::nullopt);
     };
@@ -513,19 +513,19 @@ void FundPage::refreshAnnual()
         drawTotalsTurnover(true);
     for (ChartView *chart : {m_annual.insured, m_annual.invoices, m_annual.surcharges})
         chart->clearSeries(0);
-    for (const YearRow &row : totals) {
-        m_annual.insured->appendPoint(0, double(row.insured), row.year);
-        m_annual.invoices->appendPoint(0, double(row.invoices), row.year);
-        m_annual.surcharges->appendPoint(0, row.surcharges, row.year);
+    for (const TotalsRow &row : totals) {
+        m_annual.insured->appendPoint(0, double(row.insured), row.label);
+        m_annual.invoices->appendPoint(0, double(row.invoices), row.label);
+        m_annual.surcharges->appendPoint(0, row.surcharges, row.label);
     }
 
     // Boxes
     statements[1].applyTo(query);
     query.open();
-    const std::vector<YearBoxes> boxes = readYearBoxes(query);
+    const std::vector<TotalsRow> boxes = readYearBoxes(query);
     m_annual.boxes->clearSeries(0);
-    for (const YearBoxes &row : boxes)
-        m_annual.boxes->appendPoint(0, double(row.boxes), row.year);
+    for (const TotalsRow &row : boxes)
+        m_annual.boxes->appendPoint(0, double(row.boxes), row.label);
 
     // Comparison with the year before: turnover, average per day, growth rates
     statements[2].applyTo(query);

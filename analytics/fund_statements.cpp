@@ -111,10 +111,43 @@ FundStatement withWhere(const char *templateName, const QString &condition)
     return FundStatement{QLatin1String(templateName), {{where, condition}}};
 }
 
-template <class Row> void byYear(std::vector<Row> &rows)
+std::vector<TotalsRow> readTotals(Query &query, const QString &labelColumn)
 {
-    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.year < b.year; });
+    std::vector<TotalsRow> rows;
+    for (query.first(); !query.eof(); query.next())
+        rows.push_back(TotalsRow{.label = query.fieldText(labelColumn),
+                                 .turnover = query.fieldFloat(QStringLiteral("MT_GLOBAL")),
+                                 .insured = query.fieldInt(QStringLiteral("NB_ASS")),
+                                 .invoices = query.fieldInt(QStringLiteral("NB_FACT")),
+                                 .surcharges = query.fieldFloat(QStringLiteral("MT_MAJ"))});
+    return rows;
 }
+
+std::vector<TotalsRow> readBoxes(Query &query, const QString &labelColumn)
+{
+    std::vector<TotalsRow> rows;
+    for (query.first(); !query.eof(); query.next())
+        rows.push_back(TotalsRow{.label = query.fieldText(labelColumn),
+                                 .boxes = query.fieldInt(QStringLiteral("QUANT"))});
+    return rows;
+}
+
+std::vector<TotalsRow> byPeriod(std::vector<TotalsRow> rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const TotalsRow &a, const TotalsRow &b) {
+        return a.label.toInt() < b.label.toInt();
+    });
+    return rows;
+}
+
+std::vector<TotalsRow> byYear(std::vector<TotalsRow> rows)
+{
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const TotalsRow &a, const TotalsRow &b) { return a.label < b.label; });
+    return rows;
+}
+
+const QString yearColumn = QStringLiteral("Y");
 
 } // namespace
 
@@ -166,56 +199,24 @@ QString periodColumn(Period period)
     return QLatin1String(kindOf(period).column);
 }
 
-std::vector<PeriodRow> readPeriodTotals(Query &query, Period period)
+std::vector<TotalsRow> readPeriodTotals(Query &query, Period period)
 {
-    const QString column = periodColumn(period);
-    std::vector<PeriodRow> rows;
-    for (query.first(); !query.eof(); query.next())
-        rows.push_back(PeriodRow{.period = query.fieldText(column),
-                                 .turnover = query.fieldFloat(QStringLiteral("MT_GLOBAL")),
-                                 .insured = query.fieldInt(QStringLiteral("NB_ASS")),
-                                 .invoices = query.fieldInt(QStringLiteral("NB_FACT")),
-                                 .surcharges = query.fieldFloat(QStringLiteral("MT_MAJ"))});
-    std::stable_sort(rows.begin(), rows.end(), [](const PeriodRow &a, const PeriodRow &b) {
-        return a.period.toInt() < b.period.toInt();
-    });
-    return rows;
+    return byPeriod(readTotals(query, periodColumn(period)));
 }
 
-std::vector<PeriodRow> readPeriodBoxes(Query &query, Period period)
+std::vector<TotalsRow> readPeriodBoxes(Query &query, Period period)
 {
-    const QString column = periodColumn(period);
-    std::vector<PeriodRow> rows;
-    for (query.first(); !query.eof(); query.next())
-        rows.push_back(
-            PeriodRow{.period = query.fieldText(column), .boxes = query.fieldInt(QStringLiteral("QUANT"))});
-    std::stable_sort(rows.begin(), rows.end(), [](const PeriodRow &a, const PeriodRow &b) {
-        return a.period.toInt() < b.period.toInt();
-    });
-    return rows;
+    return byPeriod(readBoxes(query, periodColumn(period)));
 }
 
-std::vector<YearRow> readYearTotals(Query &query)
+std::vector<TotalsRow> readYearTotals(Query &query)
 {
-    std::vector<YearRow> rows;
-    for (query.first(); !query.eof(); query.next())
-        rows.push_back(YearRow{.year = query.fieldText(QStringLiteral("Y")),
-                               .turnover = query.fieldFloat(QStringLiteral("MT_GLOBAL")),
-                               .insured = query.fieldInt(QStringLiteral("NB_ASS")),
-                               .invoices = query.fieldInt(QStringLiteral("NB_FACT")),
-                               .surcharges = query.fieldFloat(QStringLiteral("MT_MAJ"))});
-    byYear(rows);
-    return rows;
+    return byYear(readTotals(query, yearColumn));
 }
 
-std::vector<YearBoxes> readYearBoxes(Query &query)
+std::vector<TotalsRow> readYearBoxes(Query &query)
 {
-    std::vector<YearBoxes> rows;
-    for (query.first(); !query.eof(); query.next())
-        rows.push_back(
-            YearBoxes{query.fieldText(QStringLiteral("Y")), query.fieldInt(QStringLiteral("QUANT"))});
-    byYear(rows);
-    return rows;
+    return byYear(readBoxes(query, yearColumn));
 }
 
 std::vector<ComparisonRow> readComparison(Query &query)
@@ -224,7 +225,7 @@ std::vector<ComparisonRow> readComparison(Query &query)
     for (query.first(); !query.eof() && rows.size() < 3; query.next()) {
         const bool noRate = query.fieldIsNull(QStringLiteral("TAUX1"));
         rows.push_back(ComparisonRow{
-            query.fieldText(QStringLiteral("Y")), query.fieldFloat(QStringLiteral("CA_ANNEE")),
+            query.fieldText(yearColumn), query.fieldFloat(QStringLiteral("CA_ANNEE")),
             query.fieldFloat(QStringLiteral("CA_JOUR")),
             noRate ? std::nullopt : std::optional<float>(float(query.fieldFloat(QStringLiteral("TAUX1"))))});
     }
@@ -235,8 +236,8 @@ std::vector<AverageInvoiceRow> readAverageInvoices(Query &query)
 {
     std::vector<AverageInvoiceRow> rows;
     for (query.first(); !query.eof(); query.next())
-        rows.push_back(AverageInvoiceRow{query.fieldText(QStringLiteral("Y")),
-                                         query.fieldFloat(QStringLiteral("M_FACT"))});
+        rows.push_back(
+            AverageInvoiceRow{query.fieldText(yearColumn), query.fieldFloat(QStringLiteral("M_FACT"))});
     return rows;
 }
 

@@ -48,36 +48,23 @@ std::vector<FundStatement> annualStatements(Fund fund, bool wholeYear);
 // The column that numbers the periods of a result: Q (1 to 4) or S (1 or 2).
 QString periodColumn(Period period);
 
-// The rows of a period statement, visible rows only, ordered by period number.
-struct PeriodRow
+// One row of a totals or boxes statement: the period number or the year it is labelled with, and
+// its figures (a boxes statement gives the boxes only). Visible rows only.
+struct TotalsRow
 {
-    QString period;
+    QString label;
     double turnover = 0;
     qint64 insured = 0;
     qint64 invoices = 0;
     double surcharges = 0;
     qint64 boxes = 0;
 };
-std::vector<PeriodRow> readPeriodTotals(Query &query, Period period);
-std::vector<PeriodRow> readPeriodBoxes(Query &query, Period period); // period and boxes only
-
-// The rows of the annual statements, ordered by year where the statement may leave them unordered.
-struct YearRow
-{
-    QString year;
-    double turnover = 0;
-    qint64 insured = 0;
-    qint64 invoices = 0;
-    double surcharges = 0;
-};
-std::vector<YearRow> readYearTotals(Query &query);
-
-struct YearBoxes
-{
-    QString year;
-    qint64 boxes = 0;
-};
-std::vector<YearBoxes> readYearBoxes(Query &query);
+// Ordered by period number.
+std::vector<TotalsRow> readPeriodTotals(Query &query, Period period);
+std::vector<TotalsRow> readPeriodBoxes(Query &query, Period period);
+// Ordered by year: some of the annual statements leave their rows in the server's order.
+std::vector<TotalsRow> readYearTotals(Query &query);
+std::vector<TotalsRow> readYearBoxes(Query &query);
 
 // The first three rows of the comparison, in the server's order (by year): the turnover, the
 // average per day and the growth rate against the year before (none where the server gives NULL).
