@@ -158,20 +158,8 @@ TEST_F(RecapKinds, EachRecapListsTheInvoicesItsTileCounts)
 // The eleven rows as the tiles open them, every field of every row.
 TEST(RecapKindTable, EveryRowHoldsItsTileItsStatementAndItsFile)
 {
-    struct Expected
-    {
-        const char *countControl;
-        const char *otherSources;
-        const char *layout;
-        const char *where;
-        const char *orderBy;
-        const char *variable;
-        const char *fundLabel;
-        const char *pdfName;
-        int daysBack;
-    };
     // clang-format off
-    const Expected expected[] = {
+    const RecapKind expected[] = {
         {"NxPanel55", "Label9 NxPanel1 Panel20", "report1",
          "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='1')", "NUM_BORD ,1 ,4", "caisse",
          "'CNAS'", "BORD_EN_COURS_CNAS.pdf", -1},
@@ -197,7 +185,7 @@ TEST(RecapKindTable, EveryRowHoldsItsTileItsStatementAndItsFile)
     ASSERT_EQ(recapKinds().size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         const RecapKind &kind = recapKinds()[i];
-        const Expected &e = expected[i];
+        const RecapKind &e = expected[i];
         SCOPED_TRACE(e.countControl);
         EXPECT_EQ(text(kind.countControl), text(e.countControl));
         EXPECT_EQ(text(kind.otherSources), text(e.otherSources));
