@@ -4,6 +4,7 @@
 // "Trimestriel", "Semestriel" and "Annuel" sub-pages. The same class serves the three pages,
 // driven by one table row per page (fund digit, headings, object names).
 #include "analytics/distribution_kind.h"
+#include "analytics/fund_statements.h"
 #include "data/query.h"
 #include "ui/page_layout.h"
 
@@ -25,19 +26,6 @@ namespace charts {
 class ChartView;
 }
 
-enum class Fund
-{
-    All,
-    Cnas,
-    Casnos
-};
-
-enum class Period
-{
-    Quarter,
-    HalfYear
-};
-
 struct FundPageDescription; // fund_page.cpp
 
 class FundPage : public QWidget, public FirstShowSizing
@@ -53,6 +41,8 @@ public:
     QComboBox *periodSelector(Period period) const;
     QRadioButton *wholeYearOption() const { return m_wholeYear; }
     QRadioButton *yearToDateOption() const { return m_yearToDate; }
+    // Whether the annual sub-page compares the years whole (rather than each cut at today).
+    bool wholeYearChosen() const;
     // The annual sub-page's turnover, average-per-day and average-invoice pages.
     QTabWidget *annualInnerPages() const { return m_annualInnerPages; }
 
@@ -62,24 +52,18 @@ public:
 
     // The period of the month in both selectors, without running their change handlers.
     void preselectPeriods(int month);
-    // The change handler of a period selector (ComboBox2Change ... ComboBox7Change): the
-    // chosen period in this year and the two before it; leaves the working connection open.
+    // What a period selector's choice runs: the chosen period (or every period) in this year and
+    // the two before it; leaves the working connection open.
     void refreshPeriod(Period period);
-    // The annual operation (sRadioButton2Click, sRadioButton4Click, sRadioButton6Click): the
-    // three years whole or each cut at today's day and month; closes the working connection.
+    // What either annual option runs: the three years whole or each cut at today's day and
+    // month, as the options stand; closes the working connection.
     void refreshAnnual();
     void setYearToDateCaption(const QString &caption);
 
-    // What those operations send, in their order, each step applied to the operation's one
-    // query: the period operation's six (totals, then boxes, year before last first), the annual
-    // operation's four with the options as they stand now.
-    std::vector<QueryStep> periodStatements(Period period) const;
-    std::vector<QueryStep> annualStatements() const;
-
     // The growth rates the turnover bars of the annual sub-page show, bar by bar.
     std::optional<float> rate(int bar) const { return m_rates.at(std::size_t(bar)); }
-    // The annual turnover chart's mark text handler (HorizBarSeries15GetMarkText,
-    // BarSeries12GetMarkText, BarSeries19GetMarkText).
+    // The mark text of the annual turnover chart's bars: the prepared value, then the growth rate
+    // kept for that bar.
     QString annualTurnoverMarkText(int index, const QString &prepared) const;
 
 Q_SIGNALS:

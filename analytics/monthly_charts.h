@@ -37,16 +37,12 @@ public:
     // with the four titles; then the monthly boxes of the last two years.
     void fillOverviewFirstHalf(Query &query);
     void fillOverviewSecondHalf(Query &query);
-    // What those fills and the month comparison send (the comparison: its two statements).
-    static void overviewFirstHalfStatement(Query &query);
-    static void overviewSecondHalfStatement(Query &query);
-    static std::vector<QueryStep> comparisonStatements(int month);
 
     // Puts the month into the selector without running its change handler.
     void selectMonth(int month);
-    // The month selector's change handler (NxComboBox61Change): the chosen month in the current
-    // year and the three before it, on its own query; closes the working connection at its end,
-    // also when a statement fails.
+    // What choosing a month in the selector runs: the chosen month in the current year and the
+    // three before it, on its own query; closes the working connection at its end, also when a
+    // statement fails.
     void compareMonth();
 
     // The first three overview charts get a quarter of the chart area's height each, the upper

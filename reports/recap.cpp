@@ -5,6 +5,7 @@
 #include "core/product.h"
 #include "data/connection.h"
 #include "data/connection_guard.h"
+#include "data/day_conditions.h"
 #include "data/query.h"
 
 #include <QScopeGuard>
@@ -48,33 +49,35 @@ const QString recapAuthor = QStringLiteral("Ordilux® Extra");
 
 const std::array<RecapKind, 11> &recapKinds()
 {
-    static const std::array<RecapKind, 11> kinds = {{
-        {"NxPanel55", "Label9 NxPanel1 Panel20", "report1",
-         "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='1')", "NUM_BORD ,1 ,4",
-         "caisse", "'CNAS'", "BORD_EN_COURS_CNAS.pdf", -1},
-        {"NxPanel128", "Label10 NxPanel2 Panel21", "report1",
-         "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='2')", "NUM_BORD ,1 ,4",
-         "caisse", "'CASNOS'", "BORD_EN_COURS_CASNOS.pdf", -1},
-        {"NxPanel130", "Label11 NxPanel3 Panel22", "report1",
-         "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='9')", "NUM_BORD ,1 ,4",
-         "caisse", "'HORS-VAELO'", "BORD_EN_HORS_VAELO.pdf", -1},
-        {"Label15", "", "report2", "DATE_FACT::date  = CURRENT_DATE", "CODE_CENTRE, 1, 4", "Journee", nullptr,
-         nullptr, 0},
-        {"Label16", "", "report2", "DATE_FACT::date  = CURRENT_DATE-1", "CODE_CENTRE ,1 ,4", "Journee",
-         nullptr, nullptr, 1},
-        {"Label7", "", "report2", "DATE_FACT::date  = CURRENT_DATE-2", "CODE_CENTRE ,1 ,4", "Journee",
-         nullptr, nullptr, 2},
-        {"Label8", "", "report2", "DATE_FACT::date  = CURRENT_DATE-3", "CODE_CENTRE ,1 ,4", "Journee",
-         nullptr, nullptr, 3},
-        {"Label13", "", "report2", "DATE_FACT::date  = CURRENT_DATE-4", "CODE_CENTRE ,1 ,4", "Journee",
-         nullptr, nullptr, 4},
-        {"Label22", "", "report2", "DATE_FACT::date  = CURRENT_DATE-5", "CODE_CENTRE ,1 ,4", "Journee",
-         nullptr, nullptr, 5},
-        {"Label20", "", "report2", "DATE_FACT::date  = CURRENT_DATE-6", "CODE_CENTRE ,1 ,4", "Journee",
-         nullptr, nullptr, 6},
-        {"Label18", "", "report2", "DATE_FACT::date  = CURRENT_DATE-7", "CODE_CENTRE ,1 ,4", "Journee",
-         nullptr, nullptr, 7},
-    }};
+    static const std::array<RecapKind, 11> kinds = [] {
+        std::array<RecapKind, 11> rows = {{
+            {"NxPanel55", "Label9 NxPanel1 Panel20", "report1",
+             "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='1')", "NUM_BORD ,1 ,4",
+             "caisse", "'CNAS'", "BORD_EN_COURS_CNAS.pdf", -1},
+            {"NxPanel128", "Label10 NxPanel2 Panel21", "report1",
+             "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='2')", "NUM_BORD ,1 ,4",
+             "caisse", "'CASNOS'", "BORD_EN_COURS_CASNOS.pdf", -1},
+            {"NxPanel130", "Label11 NxPanel3 Panel22", "report1",
+             "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='9')", "NUM_BORD ,1 ,4",
+             "caisse", "'HORS-VAELO'", "BORD_EN_HORS_VAELO.pdf", -1},
+        }};
+        // The day recaps take the condition of their tile's day; only today's order is written
+        // with its blanks after the commas.
+        const char *const dayCountControls[dayConditionCount] = {"Label15", "Label16", "Label7",  "Label8",
+                                                                 "Label13", "Label22", "Label20", "Label18"};
+        for (const DayCondition &day : dayConditions())
+            rows[std::size_t(3 + day.daysBack)] =
+                RecapKind{dayCountControls[day.daysBack],
+                          "",
+                          "report2",
+                          day.recapWhere,
+                          day.daysBack == 0 ? "CODE_CENTRE, 1, 4" : "CODE_CENTRE ,1 ,4",
+                          "Journee",
+                          nullptr,
+                          nullptr,
+                          day.daysBack};
+        return rows;
+    }();
     return kinds;
 }
 
