@@ -25,7 +25,6 @@ namespace ordilux {
 
 namespace {
 
-
 static_assert(DayAndBatchTiles::dayCount == dayConditionCount, "one day condition per day tile");
 
 void fillDateCaptions(DayAndBatchTiles &tiles)

@@ -1,18 +1,17 @@
 #include "shell/main_window.h"
 
-#include "analytics/fund_page.h"
-#include "analytics/monthly_page.h"
 #include "core/clock.h"
 #include "core/desktop_services.h"
 #include "core/settings.h"
 #include "data/data_module.h"
-#include "ui/connection_steps.h"
 #include "shell/about_box.h"
 #include "shell/change_password_dialog.h"
 #include "shell/input_gate.h"
 #include "shell/login_panel.h"
 #include "shell/page_stack.h"
 #include "shell/refresh_control.h"
+#include "shell/top_bar.h"
+#include "ui/connection_steps.h"
 #include "ui/frame_widgets.h"
 #include "ui/prompter.h"
 #include "ui/run_progress.h"
@@ -52,40 +51,6 @@ namespace ordilux {
 
 namespace {
 
-const QColor topBarBlue(0, 128, 255);
-const QColor lightBlue(90, 214, 255);
-
-void fillGround(QWidget *widget, const QColor &color)
-{
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color);
-    widget->setPalette(palette);
-}
-
-// A tool button of the top bar: icon only, a second icon under the mouse, hand cursor.
-QToolButton *topBarButton(const char *name, const QString &hint, const QIcon &icon, QWidget *parent)
-{
-    auto *button = named(new QToolButton(parent), name);
-    button->setFixedSize(40, 26);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(hint);
-    button->setIcon(icon);
-    button->setIconSize(QSize(20, 20));
-    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    return button;
-}
-
-QToolButton *topBarSeparator(const char *name, QWidget *parent)
-{
-    auto *separator = named(new QToolButton(parent), name);
-    separator->setFixedSize(4, 26);
-    separator->setEnabled(false);
-    separator->setFocusPolicy(Qt::NoFocus);
-    return separator;
-}
-
 // The connection-settings dialog, the change-password dialog and the About box.
 bool isShortLivedDialog(const QDialog *dialog)
 {
@@ -120,7 +85,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     settings::setHiddenOnly();
 
     if (m_pages->databaseOpen()) {
-        m_versionLabel->setText(productName() + QStringLiteral("® v") +
+        m_topBar->versionLabel()->setText(productName() + QStringLiteral("® v") +
                                 versionText(QString(), QStringLiteral("%d.%d.%d.%d")));
         setWindowTitle(appTitle());
         m_aboutAction->setText(QStringLiteral("A propos de ") + appTitle());
@@ -136,61 +101,13 @@ MainWindow::~MainWindow() = default;
 
 QWidget *MainWindow::buildTopBar(QWidget *parent)
 {
-    auto *bar = named(new QFrame(parent), "sPanel1");
-    bar->setFixedHeight(28);
-    fillGround(bar, topBarBlue);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 1, 0, 1);
-    row->setSpacing(0);
-
-    m_titleLabel = named(new QLabel(QStringLiteral("• TABLEAU DE BORD VAELO OFFICINE"), bar), "sLabelFX1");
-    QFont titleFont(QStringLiteral("Century Gothic"), 10);
-    titleFont.setBold(true);
-    m_titleLabel->setFont(titleFont);
-    m_titleLabel->setFixedWidth(306);
-    m_titleLabel->setIndent(8);
-    QPalette white = m_titleLabel->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    m_titleLabel->setPalette(white);
-    row->addWidget(m_titleLabel);
-    row->addStretch(1);
-
-    m_versionLabel = named(new ClickableLabel(productName() + QStringLiteral("® v"), bar), "sLabel1");
-    m_versionLabel->setFixedSize(130, 26);
-    m_versionLabel->setAlignment(Qt::AlignCenter);
-    fillGround(m_versionLabel, lightBlue);
-    m_versionLabel->setCursor(Qt::PointingHandCursor);
-    m_versionLabel->setToolTip(productWebAddress());
-    connect(m_versionLabel, &ClickableLabel::clicked, this, guardedSlot([this] { openProductPage(); }));
-
-    m_refreshButton =
-        topBarButton("sButton2", QStringLiteral("rafraîchir les calculs"),
-                     shellIcon(QStringLiteral("refresh"), QStringLiteral("refresh_hover")), bar);
-    m_captureButton = topBarButton("sButton1", QStringLiteral("Faire une capture-écran"),
-                                   shellIcon(QStringLiteral("camera"), QStringLiteral("camera_hover")), bar);
-    m_lockButton =
-        topBarButton("sButton7", QStringLiteral("Vérouiller Ordilux®"),
-                     shellIcon(QStringLiteral("padlock_open"), QStringLiteral("padlock_open_hover"),
-                               QStringLiteral("padlock_red")),
-                     bar);
-    connect(m_refreshButton, &QToolButton::clicked, this, guardedSlot([this] { refresh(); }));
-    connect(m_captureButton, &QToolButton::clicked, this, guardedSlot([this] { captureScreen(); }));
-    connect(m_lockButton, &QToolButton::clicked, this, guardedSlot([this] { lock(); }));
-
-    // Left to right: version label, then each button behind a thin separator.
-    row->addWidget(m_versionLabel);
-    row->addWidget(topBarSeparator("sButton4", bar));
-    row->addWidget(m_refreshButton);
-    row->addWidget(topBarSeparator("sButton5", bar));
-    row->addWidget(m_captureButton);
-    row->addWidget(topBarSeparator("sButton6", bar));
-    row->addWidget(m_lockButton);
-    row->addWidget(topBarSeparator("sButton8", bar));
-
-    m_hiddenRefreshButton = named(new QPushButton(bar), "Button1");
-    m_hiddenRefreshButton->hide();
-    connect(m_hiddenRefreshButton, &QPushButton::clicked, this, guardedSlot([this] { refresh(); }));
-    return bar;
+    m_topBar = new TopBar(parent);
+    connect(m_topBar->versionLabel(), &ClickableLabel::clicked, this, guardedSlot([this] { openProductPage(); }));
+    connect(m_topBar->refreshButton(), &QToolButton::clicked, this, guardedSlot([this] { refresh(); }));
+    connect(m_topBar->captureButton(), &QToolButton::clicked, this, guardedSlot([this] { captureScreen(); }));
+    connect(m_topBar->lockButton(), &QToolButton::clicked, this, guardedSlot([this] { lock(); }));
+    connect(m_topBar->hiddenRefreshButton(), &QPushButton::clicked, this, guardedSlot([this] { refresh(); }));
+    return m_topBar;
 }
 
 void MainWindow::buildMenu()
@@ -270,15 +187,11 @@ void MainWindow::buildPages(QWidget *parent)
     DataModule *module = dataModule();
     m_refresh = new RefreshControl(this);
     m_pages = new PageStack(module, module && module->workingConnection.isOpen(), *m_refresh, parent);
-    if (auto *monthly = m_pages->page<MonthlyPage>()) {
-        const std::vector<FundPage *> funds = m_pages->pages<FundPage>();
-        RefreshTargets targets{*monthly->tiles(), monthly->charts(), {}};
-        std::copy_n(funds.begin(), std::min(funds.size(), targets.fundPages.size()), targets.fundPages.begin());
-        m_refresh->setTargets(targets);
-    }
+    if (const std::optional<RefreshTargets> targets = m_pages->refreshTargets())
+        m_refresh->setTargets(*targets);
 
     m_loginPanel =
-        new LoginPanel(m_pages->tabs(), {m_captureButton, m_refreshButton, m_lockButton}, parent);
+        new LoginPanel(m_pages->tabs(), {m_topBar->captureButton(), m_topBar->refreshButton(), m_topBar->lockButton()}, parent);
 
     // The login panel lies over the page control, both filling the page area.
     auto *grid = new QGridLayout(parent);
@@ -446,7 +359,7 @@ void MainWindow::buildShortcuts()
         return entry;
     };
     shortcut(QKeySequence(Qt::Key_F5), "refreshShortcut", [this] {
-        if (m_refreshButton->isEnabled())
+        if (m_topBar->refreshButton()->isEnabled())
             refresh();
     });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), "lockShortcut", [this] { lock(); });

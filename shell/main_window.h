@@ -9,16 +9,15 @@
 
 class QAction;
 class QLabel;
-class QPushButton;
 class QProgressBar;
 class QTabWidget;
 class QToolButton;
 
 namespace ordilux {
 
-class ClickableLabel;
 class LoginPanel;
 class RefreshControl;
+class TopBar;
 
 class MainWindow : public QMainWindow
 {
@@ -30,9 +29,9 @@ public:
     ~MainWindow() override;
 
     // Handlers by their control names; each connected slot goes through guarded().
-    void refresh();                 // refresh run (m_refreshButton, m_hiddenRefreshButton)
+    void refresh();                 // refresh run (the top bar's refresh buttons)
     void login();                   // login
-    void lock();                    // lock (m_lockAction, m_lockButton)
+    void lock();                    // lock (m_lockAction, the top bar's lock button)
     void changePassword();          // change password
     void reconnect();               // reconnect to Vaelo Officine
     void quit();                    // quit
@@ -60,13 +59,7 @@ private:
     void runFirstRefresh();
     void closeSequence();
 
-    // Top bar
-    QLabel *m_titleLabel = nullptr;
-    ClickableLabel *m_versionLabel = nullptr;
-    QToolButton *m_captureButton = nullptr;
-    QToolButton *m_refreshButton = nullptr;
-    QToolButton *m_lockButton = nullptr;
-    QPushButton *m_hiddenRefreshButton = nullptr;
+    TopBar *m_topBar = nullptr;
     QToolButton *m_titleBarItem = nullptr;
     // Menu
     QAction *m_reconnectAction = nullptr;

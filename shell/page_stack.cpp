@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ordilux {
 
@@ -150,6 +151,17 @@ void PageStack::returnFromDistribution()
     auto *allFunds = pages<FundPage>().front();
     allFunds->subPages()->setCurrentIndex(page<DistributionPage>()->origin());
     showPage(allFunds);
+}
+
+std::optional<RefreshTargets> PageStack::refreshTargets() const
+{
+    const auto *monthly = page<MonthlyPage>();
+    if (!monthly)
+        return std::nullopt;
+    RefreshTargets targets{*monthly->tiles(), monthly->charts(), {}};
+    const std::vector<FundPage *> funds = pages<FundPage>();
+    std::copy_n(funds.begin(), std::min(funds.size(), targets.fundPages.size()), targets.fundPages.begin());
+    return targets;
 }
 
 void PageStack::firstShow()

@@ -4,10 +4,12 @@
 // made. The stack finds pages by their class, moves between them and keeps where the preview
 // page goes back to. Adding a page is its class plus one row of pageRows().
 #include "analytics/distribution_kind.h"
+#include "analytics/refresh_run.h"
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QTabWidget;
@@ -103,6 +105,10 @@ public:
     void showDistribution(DistributionKind kind);
     // The distribution window closed: back to the all-funds sub-page it was filled from.
     void returnFromDistribution();
+
+    // What a refresh run fills: the tiles and charts of the monthly page and the comparison pages
+    // (none without a monthly page).
+    std::optional<RefreshTargets> refreshTargets() const;
 
     // The window's first show: the pages whose heights are fixed then are laid out and fixed,
     // then the hosted pages appear.
