@@ -6,6 +6,7 @@
 #include "analytics/refresh_run.h"
 #include "core/clock.h"
 #include "core/desktop_services.h"
+#include "core/file_saving.h"
 #include "core/settings.h"
 #include "data/data_module.h"
 #include "lookups/insured_lookup.h"
@@ -28,7 +29,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -598,7 +598,7 @@ void MainWindow::captureScreen()
 {
     // The folder exists from now on, also when the user then cancels.
     const QString folder = captureFolder();
-    QDir().mkpath(folder);
+    createOwnerOnlyFolder(folder);
     const QString fileName = prompter().saveFileName(this, folder, captureFileName(clock::now()));
     if (fileName.isEmpty())
         return;

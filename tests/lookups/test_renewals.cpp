@@ -318,6 +318,14 @@ TEST_F(RenewalsPageTest, EveryChoiceRecomputesAndTheWindowIsRemembered)
         << test::readConfigFile().toStdString();
     RenewalsPage again(&connection, {});
     EXPECT_EQ(again.windowDays(), 15);
+
+    // The settings folder removed since the start is made again, as the start makes it.
+    ASSERT_TRUE(QDir(test::settingsFolder()).removeRecursively());
+    page->windowChoice()->setCurrentIndex(page->windowChoice()->findData(30));
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.value(0).text.toStdString();
+    EXPECT_TRUE(test::readConfigFile().contains("JOURS=30")) << test::readConfigFile().toStdString();
+    EXPECT_EQ(shownRows(page->grid()), (QStringList{ahmed, karim})); // CNAS, without the overdue
+    test::writeSettingsForTestServer();
     page->windowChoice()->setCurrentIndex(page->windowChoice()->findData(7));
 }
 
