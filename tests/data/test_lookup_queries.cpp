@@ -65,6 +65,8 @@ protected:
         else
             query.setText(originalText());
         query.setParam(QStringLiteral("A"), pattern);
+        query.setParam(QStringLiteral("NUMBER"), QString());
+        query.setParam(QStringLiteral("RANK"), QString());
         query.open();
         QStringList result;
         for (int r = 0; r < query.rowCount(); ++r) {
@@ -307,6 +309,8 @@ protected:
             query.setMacro(QStringLiteral("SEARCH"), QLatin1String(search.match));
         query.setParam(search.statement == Statement::History ? QStringLiteral("AD") : QStringLiteral("A"),
                        QString::fromUtf8(search.value));
+        query.setParam(QStringLiteral("NUMBER"), QString()); // the beneficiaries: a name or a prefix
+        query.setParam(QStringLiteral("RANK"), QString());
         lookup::openLookupQuery(query);
         Rows rows;
         // The exact types, lengths included, as the server describes the result (parameters NULL).
