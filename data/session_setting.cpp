@@ -21,8 +21,8 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 QString sendSessionSetting(pg_conn *connection, const SettingValue &setting)
 {
     const char *values[] = {setting.name, setting.value};
-    const Result result(
-        PQexecParams(connection, "SELECT set_config($1, $2, false)", 2, nullptr, values, nullptr, nullptr, 0));
+    const Result result(PQexecParams(connection, "SELECT set_config($1, $2, false)", 2, nullptr, values,
+                                     nullptr, nullptr, 0));
     if (result && PQresultStatus(result.get()) == PGRES_TUPLES_OK)
         return {};
     const QString reason = statementFailureText(connection, result.get());
@@ -34,9 +34,9 @@ SessionSetting::SessionSetting(Connection &connection, const SettingValue &setti
 {
     const QString refused = sendSessionSetting(connection.handle(), setting);
     if (!refused.isEmpty())
-        throw DatabaseError(QStringLiteral("Le serveur refuse le réglage %1 = %2 de la session :\n%3")
-                                .arg(QString::fromLatin1(setting.name), QString::fromLatin1(setting.value),
-                                     refused));
+        throw DatabaseError(
+            QStringLiteral("Le serveur refuse le réglage %1 = %2 de la session :\n%3")
+                .arg(QString::fromLatin1(setting.name), QString::fromLatin1(setting.value), refused));
 }
 
 SessionSetting::~SessionSetting()

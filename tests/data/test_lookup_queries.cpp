@@ -159,8 +159,12 @@ TEST_F(BeneficiaryListTest, EverySettingTheProgramSendsIsTakenByTheServer)
         bool heldForAScope; // by SessionSetting, not for the whole session
     } senders[] = {
         {"every session", {std::begin(sessionStartSettings), std::end(sessionStartSettings)}, false},
-        {"the run's extra sessions", {std::begin(extraSessionSettings), std::end(extraSessionSettings)}, false},
-        {"the look-ups", {std::begin(lookup::lookupSpeedSettings), std::end(lookup::lookupSpeedSettings)}, true},
+        {"the run's extra sessions",
+         {std::begin(extraSessionSettings), std::end(extraSessionSettings)},
+         false},
+        {"the look-ups",
+         {std::begin(lookup::lookupSpeedSettings), std::end(lookup::lookupSpeedSettings)},
+         true},
     };
     for (const auto &sender : senders)
         for (const SettingValue &setting : sender.settings) {
@@ -182,8 +186,9 @@ TEST_F(BeneficiaryListTest, EverySettingTheProgramSendsIsTakenByTheServer)
     // A look-up statement runs with the look-ups' settings, and the session has its own again after.
     const QString sessionWorkMem = current("work_mem");
     Query probe(connection);
-    probe.setText(QStringLiteral("SELECT current_setting('jit') || ' ' || current_setting('work_mem') || ' ' || "
-                                 "current_setting('enable_hashagg') AS v"));
+    probe.setText(
+        QStringLiteral("SELECT current_setting('jit') || ' ' || current_setting('work_mem') || ' ' || "
+                       "current_setting('enable_hashagg') AS v"));
     lookup::openLookupQuery(probe);
     EXPECT_EQ(probe.fieldText(QStringLiteral("v")), "off 64MB off");
     EXPECT_EQ(current("work_mem"), sessionWorkMem);
@@ -193,14 +198,16 @@ TEST_F(BeneficiaryListTest, EverySettingTheProgramSendsIsTakenByTheServer)
         const SessionSetting quoted(connection, {"application_name", "l'officine; RESET ALL"});
         EXPECT_EQ(current("application_name"), "l'officine; RESET ALL");
     }
-    for (const SettingValue refused : {SettingValue{"work_mem", "64 bananas"}, SettingValue{"no_such_setting", "1"}}) {
+    for (const SettingValue refused :
+         {SettingValue{"work_mem", "64 bananas"}, SettingValue{"no_such_setting", "1"}}) {
         SCOPED_TRACE(refused.name);
         try {
             const SessionSetting held(connection, refused);
             ADD_FAILURE() << "taken";
         } catch (const DatabaseError &e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Le serveur refuse le réglage %1 = %2 de la session :\n")
-                                                   .arg(QLatin1String(refused.name), QLatin1String(refused.value))))
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("Le serveur refuse le réglage %1 = %2 de la session :\n")
+                    .arg(QLatin1String(refused.name), QLatin1String(refused.value))))
                 << e.what();
             EXPECT_TRUE(e.message().contains(QLatin1String(refused.name))) << e.what();
         }

@@ -175,7 +175,8 @@ TEST(PreprocessorOnTemplates, RecapQueryTakesWhereTwiceAndOneOrderBy)
 TEST(PreprocessorOnTemplates, LookUpQueriesBindTheirParameters)
 {
     const ExpandedStatement list = expandStatement(loadResourceText(QStringLiteral("fdquery2")), {});
-    EXPECT_EQ(list.parameterNames, (QStringList{QStringLiteral("NUMBER"), QStringLiteral("A"), QStringLiteral("RANK")}));
+    EXPECT_EQ(list.parameterNames,
+              (QStringList{QStringLiteral("NUMBER"), QStringLiteral("A"), QStringLiteral("RANK")}));
     EXPECT_EQ(list.text.count(QStringLiteral("$1")), 2);
     EXPECT_EQ(list.text.count(QStringLiteral("$2")), 2);
     EXPECT_EQ(list.text.count(QStringLiteral("$3")), 1);

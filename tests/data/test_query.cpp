@@ -229,7 +229,8 @@ TEST_F(ConnectionTest, ASessionEndedWhileTheServerReadsTheStatementShowsNoPieceO
 
     const QStringList lines = message.split(u'\n');
     EXPECT_TRUE(lines.value(0).startsWith(QStringLiteral("FATAL:"))) << message.toStdString();
-    EXPECT_TRUE(lines.value(0).contains(QStringLiteral("terminating connection due to administrator command")))
+    EXPECT_TRUE(
+        lines.value(0).contains(QStringLiteral("terminating connection due to administrator command")))
         << message.toStdString();
     EXPECT_GT(lines.size(), 1) << "the loss itself follows the reason";
     for (const QString &line : lines) {

@@ -358,7 +358,8 @@ public:
             m_usable = QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
             return;
         }
-        m_mounted = ::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") == 0;
+        m_mounted =
+            ::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") == 0;
         if (!m_mounted)
             return;
         writeRaw(earlierFile, earlierBytes);
