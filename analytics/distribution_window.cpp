@@ -3,6 +3,7 @@
 #include "data/connection_guard.h"
 #include "core/clock.h"
 #include "core/desktop_services.h"
+#include "core/file_saving.h"
 #include "core/formats.h"
 #include "data/connection.h"
 #include "data/query.h"
@@ -15,7 +16,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QDate>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -318,7 +318,7 @@ void DistributionWindow::capture()
 {
     // The folder is made first; the dialog opens also when that fails.
     const QString folder = captureFolder();
-    QDir().mkpath(folder);
+    createOwnerOnlyFolder(folder);
     const QString proposed = QStringLiteral("Screenshot_") +
                              formats::formatDateTime(QStringLiteral("mm-dd-yyyy-hhnnss"), clock::now()) +
                              QStringLiteral(".png");

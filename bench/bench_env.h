@@ -1,6 +1,8 @@
 #pragma once
 // What the benchmarks share: the server of scripts/pg.sh (DIR/env) read from their environment,
 // psql to compare with, and the median of their measures.
+#include "data/query.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -50,6 +52,15 @@ inline QString writePsqlFile(const QString &path, QString text, const QStringLis
         std::exit(3);
     file.write((text.trimmed() + QStringLiteral(";\n")).toUtf8());
     return path;
+}
+
+// writePsqlFile() for a statement as the program sends it, its bound values written in.
+inline QString writePsqlFile(const QString &path, const SentStatement &sent)
+{
+    QStringList values;
+    for (const QByteArray &value : sent.values)
+        values << QString::fromUtf8(value);
+    return writePsqlFile(path, QString::fromUtf8(sent.text), values);
 }
 
 // The psql program itself, newest version first: /usr/bin/psql is Debian's Perl wrapper, whose

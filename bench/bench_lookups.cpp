@@ -7,6 +7,7 @@
 // connection, the grid filled and painted); each psql iteration starts psql, which connects once
 // and runs the statement with the search text written in as a literal.
 #include "bench/bench_env.h"
+#include "bench/refresh_pages.h"
 #include "data/connection.h"
 #include "data/query.h"
 #include "ui/grid/query_grid_source.h"
@@ -59,10 +60,10 @@ QString runPsql(const QString &file)
     return bench::runPsql(setup->host, setup->port, setup->passFile, file);
 }
 
-// The statement psql runs: the expanded text with the parameter written in.
-QString psqlFile(const QString &name, const QString &expanded, const QString &parameter)
+// The statement psql runs: the query's text as the program sends it, its parameters written in.
+QString psqlFile(const QString &name, const Query &query)
 {
-    return bench::writePsqlFile(setup->dir.filePath(name + QStringLiteral(".sql")), expanded, {parameter});
+    return bench::writePsqlFile(setup->dir.filePath(name + QStringLiteral(".sql")), query.statementToSend());
 }
 
 enum class Lookup
@@ -93,14 +94,27 @@ void applySetting(Connection &connection, const char *setting)
     set.open();
 }
 
+// When a search is measured: on a server that has just answered the same search (warm), or as a
+// pharmacist meets it, right after a whole refresh run (the program's, with its sessions), which
+// ends with the working connection closed and has filled the server's buffers with other pages.
+enum class Moment
+{
+    Warm,
+    AfterRefresh
+};
+
 // Enter in the search box to the rows painted (or the detail panel opened to the history
 // painted), psql with the same statement and psql with the replaced text, in turns; counters are
-// the medians and the ratios.
-void paired(benchmark::State &state, Lookup kind, const QString &typed, const char *setting)
+// the medians and the ratios. After a refresh run, each side follows a run of its own, and the
+// replaced text is left out (a run takes some twenty seconds).
+void paired(benchmark::State &state, Lookup kind, const QString &typed, const char *setting, Moment moment)
 {
     Connection connection(QStringLiteral("FDConnection1"));
     configure(connection);
     applySetting(connection, setting);
+    std::unique_ptr<bench::RefreshPages> refreshed;
+    if (moment == Moment::AfterRefresh)
+        refreshed = std::make_unique<bench::RefreshPages>(connection);
     Query list(connection), history(connection), reference(connection);
     QWidget host;
     host.resize(1400, 800);
@@ -115,11 +129,14 @@ void paired(benchmark::State &state, Lookup kind, const QString &typed, const ch
         insured = std::make_unique<InsuredLookup>(list, history, &host);
         box = insured->searchBox();
         grid = insured->resultGrid();
-        const QString pattern = lookup::insuredPattern(typed).value();
-        list.setParam(QStringLiteral("A"), pattern);
+        const lookup::InsuredSearch wanted = lookup::insuredSearch(typed).value();
+        list.setParam(QStringLiteral("A"), wanted.pattern);
+        list.setParam(QStringLiteral("NUMBER"), wanted.number);
+        list.setParam(QStringLiteral("RANK"), wanted.rank);
         reference.setText(referenceText(QStringLiteral("fdquery2")));
-        file = psqlFile(QStringLiteral("insured"), list.expandedText(), pattern);
-        referenceFile = psqlFile(QStringLiteral("insured_reference"), reference.expandedText(), pattern);
+        reference.setParam(QStringLiteral("A"), wanted.pattern);
+        file = psqlFile(QStringLiteral("insured"), list);
+        referenceFile = psqlFile(QStringLiteral("insured_reference"), reference);
     } else {
         list.loadTemplate(QStringLiteral("fdquery3"));
         traceability = std::make_unique<TraceabilityLookup>(list, &host);
@@ -129,11 +146,12 @@ void paired(benchmark::State &state, Lookup kind, const QString &typed, const ch
         const lookup::MedicineSearch search =
             lookup::medicineSearch(typed, kind == Lookup::WholeWords).value();
         list.setMacro(QStringLiteral("SEARCH"), search.match);
+        list.setParam(QStringLiteral("A"), search.pattern);
         reference.setText(referenceText(QStringLiteral("fdquery3")));
         reference.setMacro(QStringLiteral("SEARCH"), search.match);
-        file = psqlFile(QStringLiteral("medicine"), list.expandedText(), search.pattern);
-        referenceFile =
-            psqlFile(QStringLiteral("medicine_reference"), reference.expandedText(), search.pattern);
+        reference.setParam(QStringLiteral("A"), search.pattern);
+        file = psqlFile(QStringLiteral("medicine"), list);
+        referenceFile = psqlFile(QStringLiteral("medicine_reference"), reference);
     }
     host.show();
     box->setText(typed);
@@ -143,19 +161,25 @@ void paired(benchmark::State &state, Lookup kind, const QString &typed, const ch
         grid->sortByGridColumn(7, Qt::DescendingOrder);
         grid->selectShownRow(0);
         const QString insuredNumber = grid->currentValue(QStringLiteral("n_assure")).toString();
+        history.setParam(QStringLiteral("AD"), insuredNumber);
         reference.setText(referenceText(QStringLiteral("fdquery4")));
-        file = psqlFile(QStringLiteral("history"), history.expandedText(), insuredNumber);
-        referenceFile =
-            psqlFile(QStringLiteral("history_reference"), reference.expandedText(), insuredNumber);
+        reference.setParam(QStringLiteral("AD"), insuredNumber);
+        file = psqlFile(QStringLiteral("history"), history);
+        referenceFile = psqlFile(QStringLiteral("history_reference"), reference);
         grid = insured->historyGrid();
     }
 
     std::vector<double> programMs, psqlMs, referenceMs;
     QElapsedTimer timer;
     int turn = 0;
+    const int sides = moment == Moment::AfterRefresh ? 2 : 3;
     for (auto _ : state) {
-        for (int side = 0; side < 3; ++side) {
-            const int which = (side + turn) % 3;
+        for (int side = 0; side < sides; ++side) {
+            const int which = (side + turn) % sides;
+            if (refreshed)
+                runRefresh(
+                    refreshed->targets(), connection, [](const QString &) {},
+                    RefreshOptions{refreshSessionCount(), {}});
             timer.start();
             if (which == 0) {
                 if (kind == Lookup::History) {
@@ -180,11 +204,12 @@ void paired(benchmark::State &state, Lookup kind, const QString &typed, const ch
         }
         ++turn;
     }
-    const double p = median(programMs), q = median(psqlMs), r = median(referenceMs);
+    const double p = median(programMs), q = median(psqlMs);
     state.counters["lignes"] = grid->shownRowCount();
     state.counters["programme_ms"] = p;
     state.counters["psql_ms"] = q;
-    state.counters["psql_texte_remplace_ms"] = r;
+    if (!referenceMs.empty())
+        state.counters["psql_texte_remplace_ms"] = median(referenceMs);
     state.counters["rapport"] = q > 0 ? p / q : 0;
 }
 
@@ -249,11 +274,13 @@ int main(int argc, char **argv)
         Lookup kind;
         const char *typed;
         const char *setting;
+        Moment moment = Moment::Warm;
     };
     // The program sets its own session settings (jit off for these statements); the setting
     // column adds one on top, to try it. psql always runs with the server's defaults.
     static const Case cases[] = {
         {"Assure_nom_4_lettres", Lookup::Insured, "HADJ", ""},
+        {"Assure_nom_4_lettres_apres_actualisation", Lookup::Insured, "HADJ", "", Moment::AfterRefresh},
         {"Assure_numero_3_chiffres", Lookup::Insured, "671", ""},
         {"Historique_du_plus_gros_consommateur_HADJ", Lookup::History, "HADJ", ""},
         {"Medicament_rare_parties", Lookup::PartWords, "LANTUS", ""},
@@ -262,9 +289,11 @@ int main(int argc, char **argv)
         {"Medicament_mots_entiers_dosage", Lookup::WholeWords, "DOLIPRANE B/16", ""},
     };
     for (const Case &c : cases)
-        benchmark::RegisterBenchmark(
-            c.name,
-            [&c](benchmark::State &state) { paired(state, c.kind, QString::fromLatin1(c.typed), c.setting); })
+        benchmark::RegisterBenchmark(c.name,
+                                     [&c](benchmark::State &state) {
+                                         paired(state, c.kind, QString::fromLatin1(c.typed), c.setting,
+                                                c.moment);
+                                     })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(3);

@@ -11,14 +11,11 @@
 //
 // Each program iteration opens the working connection and the run closes it, as in the program;
 // each psql iteration starts psql, which connects once and runs the file.
-#include "analytics/day_and_batch_tiles.h"
-#include "analytics/fund_page.h"
-#include "analytics/monthly_charts.h"
-#include "analytics/refresh_run.h"
 #include "data/connection.h"
 #include "data/query.h"
 
 #include "bench/bench_env.h"
+#include "bench/refresh_pages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -135,22 +132,7 @@ QString runPsql(const QString &file)
     return bench::runPsql(setup->server.host, setup->server.port, setup->passFile, file);
 }
 
-// Every page the whole run fills, on one working connection.
-struct Pages
-{
-    explicit Pages(Connection &connection)
-        : monthly(&connection), allFunds(Fund::All, &connection), cnas(Fund::Cnas, &connection),
-          casnos(Fund::Casnos, &connection)
-    {
-    }
-    RefreshTargets targets() { return RefreshTargets{tiles, &monthly, {&allFunds, &cnas, &casnos}}; }
-
-    DayAndBatchTiles tiles;
-    MonthlyCharts monthly;
-    FundPage allFunds;
-    FundPage cnas;
-    FundPage casnos;
-};
+using Pages = bench::RefreshPages;
 
 enum class RunKind
 {

@@ -37,11 +37,7 @@ Setup *setup = nullptr;
 // The statement as the program sends it, its bound values written in as literals.
 QString psqlFile(const SentStatement &sent)
 {
-    QStringList values;
-    for (const QByteArray &value : sent.values)
-        values << QString::fromUtf8(value);
-    return bench::writePsqlFile(setup->dir.filePath(QStringLiteral("renewals.sql")),
-                                QString::fromUtf8(sent.text), values);
+    return bench::writePsqlFile(setup->dir.filePath(QStringLiteral("renewals.sql")), sent);
 }
 
 // In turns: the statement alone on the program's connection, "Actualiser" to both grids painted,

@@ -32,9 +32,14 @@ FileProblem diagnose(const QString &path, Step step, QFileDevice::FileError erro
     const QFileInfo folder(file.absolutePath());
     if (!folder.isDir())
         return FileProblem::MissingFolder;
+    // The rights before the room: a read-only disk has no room left either, yet deleting files
+    // would not make the write possible.
+    const QStorageInfo storage(folder.absoluteFilePath());
+    if (!folder.isWritable() || (file.exists() && !file.isWritable()) ||
+        (storage.isValid() && storage.isReadOnly()))
+        return FileProblem::NoRight;
     if (error == QFileDevice::ResourceError)
         return FileProblem::DiskFull;
-    const QStorageInfo storage(folder.absoluteFilePath());
     if (storage.isValid() && storage.isReady() && storage.bytesTotal() > 0 &&
         storage.bytesAvailable() < size + blockRoom)
         return FileProblem::DiskFull;

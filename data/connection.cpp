@@ -5,6 +5,7 @@
 #include "core/wait_cursor.h"
 
 #include <QFileInfo>
+#include <QStringList>
 #include <libpq-fe.h>
 #include <vector>
 
@@ -65,24 +66,40 @@ QString ignoredPassFileText(const QString &passFile)
 #endif
 }
 
+// A session ended while the server read a statement (waiting for a table, say) can carry the
+// statement's position: libpq then shows the statement's line and a caret under the place. Of a
+// lost connection the user needs the reason, not a piece of SQL that looks like a program fault.
+QString withoutStatementPosition(const QString &text)
+{
+    QStringList lines = text.split(u'\n');
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        if (lines.at(i).trimmed() != QLatin1String("^"))
+            continue;
+        lines.removeAt(i);
+        if (i > 0)
+            lines.removeAt(--i); // the statement's line, above its caret
+    }
+    return lines.join(u'\n');
+}
+
 } // namespace
 
 QString statementFailureText(pg_conn *connection, const pg_result *result)
 {
     const QString held = trimmedMessage(PQerrorMessage(connection));
     const QString own = result ? trimmedMessage(PQresultErrorMessage(result)) : QString();
-    if (own.isEmpty())
-        return held;
     if (PQstatus(connection) != CONNECTION_BAD)
-        return own;
+        return own.isEmpty() ? held : own;
+    if (own.isEmpty())
+        return withoutStatementPosition(held);
     // The connection's message is the server's last word followed by what libpq saw of the loss.
     QString reason = held;
     if (const qsizetype at = reason.indexOf(own); at >= 0)
         reason.remove(at, own.size());
     reason = reason.trimmed();
     if (reason.isEmpty() || own.contains(reason))
-        return own;
-    return reason + u'\n' + own;
+        return withoutStatementPosition(own);
+    return withoutStatementPosition(reason + u'\n' + own);
 }
 
 void Connection::Deleter::operator()(pg_conn *c) const
@@ -176,11 +193,10 @@ pg_conn *openSession(const SessionParameters &parameters, QString &error)
         error = trimmedMessage(PQerrorMessage(conn.get()));
         return nullptr;
     }
-    // Dates come back as yyyy-mm-dd whatever the server's own date style is.
-    std::unique_ptr<PGresult, void (*)(PGresult *)> set(PQexec(conn.get(), "SET DateStyle TO ISO"), PQclear);
-    if (PQresultStatus(set.get()) != PGRES_COMMAND_OK) {
-        error = statementFailureText(conn.get(), set.get());
-        return nullptr;
+    for (const SettingValue &setting : sessionStartSettings) {
+        error = sendSessionSetting(conn.get(), setting);
+        if (!error.isEmpty())
+            return nullptr;
     }
     return conn.release();
 }

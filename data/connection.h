@@ -4,6 +4,8 @@
 // settings folder when there is one, otherwise from libpq's own defaults. Every attempt gives up
 // after 15 s without an answer, and follows [VAELO_OFFICINE] SSLMODE and SSLROOTCERT of the
 // settings file when they are set (libpq's sslmode and sslrootcert).
+#include "data/session_setting.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -25,13 +27,18 @@ struct SessionParameters
     std::vector<QByteArray> values;
 };
 
-// Opens a session with these parameters, dates set to come back as yyyy-mm-dd. Safe on any
-// thread. Returns nullptr and libpq's message in `error` when the server cannot be reached.
+// What every session sets first: dates come back as yyyy-mm-dd whatever the server's own date
+// style is.
+inline constexpr SettingValue sessionStartSettings[] = {{"DateStyle", "ISO"}};
+
+// Opens a session with these parameters and sessionStartSettings. Safe on any thread. Returns
+// nullptr and libpq's message (or the server's refusal of a setting) in `error` when it fails.
 pg_conn *openSession(const SessionParameters &parameters, QString &error);
 
 // The text of a failed statement: the result's own message (libpq's, the server's), and, when
 // the server ended the session, first the reason it gave, which libpq keeps in the connection's
-// message rather than in the result's. `result` may be nullptr (nothing could be sent).
+// message rather than in the result's; the lines that show the statement's position (its line
+// and a caret) are left out then. `result` may be nullptr (nothing could be sent).
 QString statementFailureText(pg_conn *connection, const pg_result *result);
 
 class Connection

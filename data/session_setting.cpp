@@ -1,5 +1,6 @@
 #include "data/session_setting.h"
 
+#include "core/errors.h"
 #include "data/connection.h"
 
 #include <libpq-fe.h>
@@ -13,31 +14,42 @@ struct ResultDeleter
 {
     void operator()(PGresult *r) const { PQclear(r); }
 };
-
-// Runs one command; its error text, empty on success.
-QString runCommand(pg_conn *conn, const QString &command)
-{
-    const std::unique_ptr<PGresult, ResultDeleter> result(PQexec(conn, command.toUtf8().constData()));
-    if (result && PQresultStatus(result.get()) == PGRES_COMMAND_OK)
-        return {};
-    QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-    return message.isEmpty() ? QStringLiteral("La commande « %1 » a échoué.").arg(command) : message;
-}
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 } // namespace
 
-SessionSetting::SessionSetting(Connection &connection, const char *name, const char *value)
-    : m_connection(connection), m_name(QString::fromLatin1(name))
+QString sendSessionSetting(pg_conn *connection, const SettingValue &setting)
 {
-    m_set = runCommand(connection.handle(), QStringLiteral("SET %1 = %2").arg(m_name, QString::fromLatin1(value)))
-                .isEmpty();
+    const char *values[] = {setting.name, setting.value};
+    const Result result(PQexecParams(connection, "SELECT set_config($1, $2, false)", 2, nullptr, values,
+                                     nullptr, nullptr, 0));
+    if (result && PQresultStatus(result.get()) == PGRES_TUPLES_OK)
+        return {};
+    const QString reason = statementFailureText(connection, result.get());
+    return reason.isEmpty() ? QStringLiteral("Le serveur n'a pas répondu.") : reason;
+}
+
+SessionSetting::SessionSetting(Connection &connection, const SettingValue &setting)
+    : m_connection(connection), m_name(setting.name)
+{
+    const QString refused = sendSessionSetting(connection.handle(), setting);
+    if (!refused.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("Le serveur refuse le réglage %1 = %2 de la session :\n%3")
+                .arg(QString::fromLatin1(setting.name), QString::fromLatin1(setting.value), refused));
 }
 
 SessionSetting::~SessionSetting()
 {
     // A connection lost meanwhile has no session left to reset.
-    if (m_set && m_connection.isOpen())
-        runCommand(m_connection.handle(), QStringLiteral("RESET %1").arg(m_name));
+    if (!m_connection.isOpen())
+        return;
+    pg_conn *connection = m_connection.handle();
+    const std::unique_ptr<char, void (*)(void *)> name(
+        PQescapeIdentifier(connection, m_name.constData(), size_t(m_name.size())), PQfreemem);
+    if (name) {
+        const Result reset(PQexec(connection, (QByteArrayLiteral("RESET ") + name.get()).constData()));
+    }
 }
 
 } // namespace ordilux

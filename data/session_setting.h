@@ -1,27 +1,42 @@
 #pragma once
-// A setting of the server session that changes only speed, held for the statements of one
-// handler: SET on construction, RESET on destruction, also when a statement fails.
+// Settings of a server session, sent as set_config() with the name and the value bound as
+// parameters: the server reads the value as it would a quoted literal ("64MB", "ISO"), and a
+// refusal comes back as an error the caller sees.
+#include <QByteArray>
 #include <QString>
+
+struct pg_conn;
 
 namespace ordilux {
 
 class Connection;
 
+// A setting the program sends: the program's own name and value, never typed text.
+struct SettingValue
+{
+    const char *name;
+    const char *value;
+};
+
+// Sets `setting` for the rest of the session. Returns the server's refusal (or libpq's text when
+// the session is gone), empty when the session took the value. Safe on any thread.
+QString sendSessionSetting(pg_conn *connection, const SettingValue &setting);
+
+// A setting that changes only speed, held for the statements of one handler: set on
+// construction, reset on destruction, also when a statement fails.
 class SessionSetting
 {
 public:
-    // Opens the connection when it is closed (throws DatabaseError when it cannot). A setting the
-    // server refuses (an older server without it) is left alone: it was only about speed.
-    // `name` and `value` are the program's own, never typed text.
-    SessionSetting(Connection &connection, const char *name, const char *value);
+    // Opens the connection when it is closed. Throws DatabaseError when the connection cannot be
+    // opened or the server refuses the setting, which is then not held.
+    SessionSetting(Connection &connection, const SettingValue &setting);
     ~SessionSetting();
     SessionSetting(const SessionSetting &) = delete;
     SessionSetting &operator=(const SessionSetting &) = delete;
 
 private:
     Connection &m_connection;
-    QString m_name;
-    bool m_set = false;
+    QByteArray m_name;
 };
 
 } // namespace ordilux

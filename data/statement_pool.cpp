@@ -17,13 +17,6 @@ using namespace std::chrono_literals;
 // How often a waiting run lets the window paint.
 constexpr auto tickInterval = 40ms;
 
-// What the extra sessions change for themselves, none of it about results: they never write, and
-// each statement runs on its session's one server process. The sessions already keep the
-// server's processors busy side by side; helper processes for a statement would only compete
-// with them (bench/README.md gives the figures).
-const char *const sessionSettings = "SET default_transaction_read_only = on; "
-                                    "SET max_parallel_workers_per_gather = 0";
-
 } // namespace
 
 pg_result *executeStatement(pg_conn *connection, const SentStatement &statement)
@@ -126,9 +119,10 @@ void StatementPool::runSession(int index, const SessionParameters &parameters)
         m_changed.notify_all();
         return; // the run's own connection runs this session's share
     }
-    {
-        std::unique_ptr<PGresult, void (*)(PGresult *)> set(PQexec(conn.get(), sessionSettings), PQclear);
-        if (PQresultStatus(set.get()) != PGRES_COMMAND_OK) {
+    for (const SettingValue &setting : extraSessionSettings) {
+        if (!sendSessionSetting(conn.get(), setting).isEmpty()) {
+            // A session that would not run as asked is not used: the others, or the working
+            // connection, do its share.
             const std::lock_guard lock(m_mutex);
             --m_liveSessions;
             --m_openingSessions;

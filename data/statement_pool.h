@@ -15,6 +15,7 @@
 // discards what nobody took, and closes its sessions before it returns.
 #include "data/connection.h"
 #include "data/query.h"
+#include "data/session_setting.h"
 
 #include <QString>
 #include <condition_variable>
@@ -27,6 +28,13 @@ struct pg_conn;
 struct pg_result;
 
 namespace ordilux {
+
+// What the extra sessions change for themselves, none of it about results: they never write, and
+// each statement runs on its session's one server process. The sessions already keep the
+// server's processors busy side by side; helper processes for a statement would only compete
+// with them (bench/README.md gives the figures).
+inline constexpr SettingValue extraSessionSettings[] = {{"default_transaction_read_only", "on"},
+                                                        {"max_parallel_workers_per_gather", "0"}};
 
 // PQexecParams with the statement's values as text parameters of unknown type.
 pg_result *executeStatement(pg_conn *connection, const SentStatement &statement);

@@ -232,8 +232,8 @@ InsuredLookup::~InsuredLookup() = default;
 
 void InsuredLookup::search()
 {
-    const std::optional<QString> pattern = lookup::insuredPattern(m_searchBox->text());
-    if (!pattern) {
+    const std::optional<lookup::InsuredSearch> wanted = lookup::insuredSearch(m_searchBox->text());
+    if (!wanted) {
         m_searchBox->setWarning(warningGround);
         m_searchBox->setFocus();
         return;
@@ -242,7 +242,9 @@ void InsuredLookup::search()
     lookup::clearFoundRows(*m_resultGrid, m_beneficiaries);
     updateRowCount();
 
-    m_beneficiaries.setParam(QStringLiteral("A"), *pattern);
+    m_beneficiaries.setParam(QStringLiteral("A"), wanted->pattern);
+    m_beneficiaries.setParam(QStringLiteral("NUMBER"), wanted->number);
+    m_beneficiaries.setParam(QStringLiteral("RANK"), wanted->rank);
     lookup::openLookupQuery(
         m_beneficiaries); // an error leaves the list closed and reaches the general error box
     lookup::showFoundRows(*m_resultGrid);

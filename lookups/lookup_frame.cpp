@@ -11,6 +11,8 @@
 #include <QLayout>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <memory>
+#include <vector>
 
 namespace ordilux::lookup {
 
@@ -84,11 +86,9 @@ QString rowCountText(int rows, bool open)
 
 void openLookupQuery(Query &query)
 {
-    // Speed only: no just-in-time compilation (it costs more than it saves here); room to sort
-    // and group a large result in memory, by sorting, so that grouping never spills to disk.
-    const SessionSetting noJit(query.connection(), "jit", "off");
-    const SessionSetting sortMemory(query.connection(), "work_mem", "64MB");
-    const SessionSetting sortedGroups(query.connection(), "enable_hashagg", "off");
+    std::vector<std::unique_ptr<SessionSetting>> held;
+    for (const SettingValue &setting : lookupSpeedSettings)
+        held.push_back(std::make_unique<SessionSetting>(query.connection(), setting));
     query.open();
 }
 

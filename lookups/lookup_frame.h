@@ -1,6 +1,7 @@
 #pragma once
 // What the two look-up windows share: placing themselves into their host panel, the title
 // strip, the search strip with its row count, and the count's wording.
+#include "data/session_setting.h"
 #include "ui/grid/grid_column.h"
 
 #include <QColor>
@@ -32,9 +33,14 @@ QWidget *searchStrip(const QColor &ground, QWidget *parent, QHBoxLayout **row);
 // a closed list.
 QString rowCountText(int rows, bool open);
 
-// Opens a look-up statement with session settings that only change its speed, held for it alone
-// (no just-in-time compilation, room to sort a large result in memory). An error leaves the query
-// closed and propagates.
+// What the look-up statements set for themselves, speed only: no just-in-time compilation (it
+// costs more than it saves here); room to sort and group a large result in memory, by sorting,
+// so that grouping never spills to disk.
+inline constexpr SettingValue lookupSpeedSettings[] = {
+    {"jit", "off"}, {"work_mem", "64MB"}, {"enable_hashagg", "off"}};
+
+// Opens a look-up statement with lookupSpeedSettings held for it alone. An error (a setting the
+// server refuses included) leaves the query closed and propagates.
 void openLookupQuery(Query &query);
 // Reads the query's rows again into the grid and, when there is one, makes the first row current
 // and gives the grid the focus.

@@ -33,19 +33,20 @@ bool isTooShort(const QString &typed)
     return cleanedSearchText(typed).trimmed().size() < 3;
 }
 
-std::optional<QString> insuredPattern(const QString &typed)
+std::optional<InsuredSearch> insuredSearch(const QString &typed)
 {
     if (isTooShort(typed))
         return std::nullopt;
-    QString text = cleanedSearchText(typed);
+    const QString text = cleanedSearchText(typed);
     if (!isDigit(text.trimmed().front()))
-        return QLatin1Char('%') + text.toUpper() + QLatin1Char('%');
-    // "811610472966-00", as the grid shows a beneficiary: the number and its rank, without the dash.
+        return InsuredSearch{QLatin1Char('%') + text.toUpper() + QLatin1Char('%'), {}, {}};
+    // "811610472966-00", as the grid shows a beneficiary. A blank typed before the number stays
+    // part of it, as in a prefix: such a number finds nobody.
     static const QRegularExpression shownNumber(QStringLiteral("^(\\s*[0-9]+)-([0-9]{0,2})$"));
     const QRegularExpressionMatch shown = shownNumber.match(text);
     if (shown.hasMatch())
-        text = shown.captured(1) + shown.captured(2);
-    return text + QLatin1Char('%');
+        return InsuredSearch{{}, shown.captured(1), shown.captured(2) + QLatin1Char('%')};
+    return InsuredSearch{text + QLatin1Char('%'), {}, {}};
 }
 
 std::optional<MedicineSearch> medicineSearch(const QString &typed, bool wholeWords)

@@ -14,11 +14,20 @@ QString cleanedSearchText(const QString &typed);
 // Fewer than 3 characters once the blanks at both ends are cut: no search.
 bool isTooShort(const QString &typed);
 
-// The insured look-up's pattern: the typed text followed by "%" when the cut text begins with a
-// decimal digit (a number prefix), else "%" + the typed text in capitals + "%". The typed text
-// keeps its blanks. A number typed as the grid shows it, "number-rank", loses the dash, since the
-// number searched is the number directly followed by the rank. Nothing when too short.
-std::optional<QString> insuredPattern(const QString &typed);
+// What the insured look-up searches: the values of its statement's parameters.
+struct InsuredSearch
+{
+    QString pattern; // A: the name text or the number directly followed by the rank
+    QString number;  // NUMBER: the insured number of a "number-rank" text; empty otherwise
+    QString rank;    // RANK: the rank's beginning and "%", for a "number-rank" text
+};
+
+// The typed text followed by "%" when the cut text begins with a decimal digit (a prefix of the
+// number and rank), else "%" + the typed text in capitals + "%". The typed text keeps its blanks.
+// A number typed as the grid shows it, "number-rank" with a rank of at most two digits, whole or
+// cut short ("811610472966-0"), searches that very number and the ranks that begin so, never the
+// two glued ("811-6" is not the number 8116...). Nothing when too short.
+std::optional<InsuredSearch> insuredSearch(const QString &typed);
 
 // The traceability look-up's match: the operator with its parameter, and the parameter's value.
 struct MedicineSearch

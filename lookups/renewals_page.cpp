@@ -265,6 +265,9 @@ RenewalsPage::RenewalsPage(Connection *connection, RunState *runs, QWidget *pare
     connect(m_print, &QPushButton::clicked, this, guardedSlot([this] { print(); }));
     connect(m_pdf, &QPushButton::clicked, this, guardedSlot([this] { exportPdf(); }));
     connect(m_window, &QComboBox::currentIndexChanged, this, guardedSlot([this] {
+                // A settings folder removed since the start is made again, as the start makes it.
+                if (!settings::folderExists())
+                    settings::createFolder();
                 settings::writeInt(settingsSection, settingsKey, windowDays());
                 choiceChanged();
             }));

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/desktop_services.h"
+#include "core/file_saving.h"
 #include "core/settings.h"
 #include "data/data_module.h"
 #include "shell/about_box.h"
@@ -24,7 +25,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -280,7 +280,7 @@ void MainWindow::captureScreen()
 {
     // The folder exists from now on, also when the user then cancels.
     const QString folder = captureFolder();
-    QDir().mkpath(folder);
+    createOwnerOnlyFolder(folder);
     const QString fileName = prompter().saveFileName(this, folder, captureFileName(clock::now()));
     if (fileName.isEmpty())
         return;

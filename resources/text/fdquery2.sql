@@ -1,6 +1,7 @@
--- Beneficiaries whose name or number-and-rank matches :A, one row per paying centre and insured's
--- centre, with the rate of their latest invoice. The list is read first; each beneficiary found
--- reads only its own invoices, through the invoice table's beneficiary index.
+-- Beneficiaries whose name or number-and-rank matches :A, or, when :NUMBER is not empty, whose
+-- number is :NUMBER and rank matches :RANK; one row per paying centre and insured's centre, with
+-- the rate of their latest invoice. The list is read first; each beneficiary found reads only its
+-- own invoices, through the invoice table's beneficiary index.
 SELECT (B.num_assure||'-'||B.rang_ad)::VARCHAR(15) N_ASSURE,
 (B.NOM || ' ' || B.prenom)::VARCHAR(50) ASSURE,
 G.last_fact,
@@ -22,6 +23,7 @@ CROSS JOIN LATERAL
        FROM FACTURE
        WHERE num_assure = B.num_assure AND rang_ad = B.rang_ad) F
  GROUP BY F.code_centre, F.code_centre_as, F.taux_01) G
-WHERE (B.nom || ' ' || B.prenom ILIKE :A) OR (B.num_assure||B.rang_ad ILIKE :A)
+WHERE CASE WHEN CAST(:NUMBER AS TEXT) = '' THEN (B.nom || ' ' || B.prenom ILIKE :A) OR (B.num_assure||B.rang_ad ILIKE :A)
+ELSE B.num_assure = CAST(:NUMBER AS TEXT) AND B.rang_ad LIKE CAST(:RANK AS TEXT) END
 ORDER BY 2, 1, 6, 7
 &L

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <sys/stat.h>
 
 using namespace ordilux;
 using namespace ordilux::test;
@@ -313,11 +315,17 @@ TEST_F(DistributionCapture, ProposesTheNameInTheProductFolderWritesThePanelAndOp
     EXPECT_EQ(opened.paths, QStringList({path}));
 }
 
-TEST_F(DistributionCapture, CancelWritesAndOpensNothing)
+TEST_F(DistributionCapture, CancelWritesAndOpensNothingButMakesTheFolderForItsOwnerAlone)
 {
+    const mode_t usual = umask(022); // what a new folder gets without a word of its maker
     chooseCapture();
+    umask(usual);
     EXPECT_TRUE(QDir(captureFolder()).exists());
     EXPECT_TRUE(QDir(captureFolder()).isEmpty());
+    EXPECT_EQ(QFileInfo(captureFolder()).permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                   QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
     EXPECT_TRUE(opened.paths.isEmpty());
 }
 

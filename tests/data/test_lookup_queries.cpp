@@ -6,6 +6,7 @@
 #include "data/connection.h"
 #include "data/query.h"
 #include "data/session_setting.h"
+#include "data/statement_pool.h"
 #include "lookups/lookup_frame.h"
 #include "lookups/lookup_search.h"
 #include "tests/support/testdb.h"
@@ -64,6 +65,8 @@ protected:
         else
             query.setText(originalText());
         query.setParam(QStringLiteral("A"), pattern);
+        query.setParam(QStringLiteral("NUMBER"), QString());
+        query.setParam(QStringLiteral("RANK"), QString());
         query.open();
         QStringList result;
         for (int r = 0; r < query.rowCount(); ++r) {
@@ -126,28 +129,96 @@ TEST_F(BeneficiaryListTest, DemoBeneficiariesWithOneInvoiceOnTheirLatestDayAreUn
     EXPECT_GE(mended.size(), single.size());
 }
 
-TEST_F(BeneficiaryListTest, SessionSettingHoldsForItsScopeOnly)
+// Every setting the program sends, with what the session shows while it holds: the server takes
+// each one (a value it refused, such as work_mem 64MB sent without quotes, went unnoticed before).
+TEST_F(BeneficiaryListTest, EverySettingTheProgramSendsIsTakenByTheServer)
 {
-    const auto current = [&](const QString &name) {
+    const auto current = [&](const char *name) {
         Query show(connection);
-        show.setText(QStringLiteral("SHOW ") + name);
+        show.setText(QStringLiteral("SELECT current_setting(:NAME) AS v"));
+        show.setParam(QStringLiteral("NAME"), QLatin1String(name));
         show.open();
-        return show.fieldText(name);
+        return show.fieldText(QStringLiteral("v"));
     };
-    const QString before = current(QStringLiteral("jit"));
+    const struct
     {
-        const SessionSetting noJit(connection, "jit", "off");
-        EXPECT_EQ(current(QStringLiteral("jit")), "off");
-        // A setting the server does not know is left alone, without an error.
-        const SessionSetting unknown(connection, "no_such_setting", "1");
-        EXPECT_EQ(current(QStringLiteral("jit")), "off");
+        const char *name;
+        const char *shown; // while the setting holds
+    } shownValues[] = {
+        {"DateStyle", "ISO"}, // then the server's own order of day and month
+        {"default_transaction_read_only", "on"},
+        {"max_parallel_workers_per_gather", "0"},
+        {"jit", "off"},
+        {"work_mem", "64MB"},
+        {"enable_hashagg", "off"},
+    };
+    const struct
+    {
+        const char *sender;
+        std::vector<SettingValue> settings;
+        bool heldForAScope; // by SessionSetting, not for the whole session
+    } senders[] = {
+        {"every session", {std::begin(sessionStartSettings), std::end(sessionStartSettings)}, false},
+        {"the run's extra sessions",
+         {std::begin(extraSessionSettings), std::end(extraSessionSettings)},
+         false},
+        {"the look-ups",
+         {std::begin(lookup::lookupSpeedSettings), std::end(lookup::lookupSpeedSettings)},
+         true},
+    };
+    for (const auto &sender : senders)
+        for (const SettingValue &setting : sender.settings) {
+            SCOPED_TRACE(std::string(sender.sender) + ": " + setting.name + " = " + setting.value);
+            const auto row = std::find_if(std::begin(shownValues), std::end(shownValues),
+                                          [&](const auto &r) { return qstrcmp(r.name, setting.name) == 0; });
+            ASSERT_NE(row, std::end(shownValues)) << "a setting without its row";
+            connection.close();
+            const QString before = current(setting.name);
+            {
+                const SessionSetting held(connection, setting);
+                EXPECT_EQ(current(setting.name).section(u',', 0, 0), QLatin1String(row->shown));
+            }
+            if (sender.heldForAScope) {
+                EXPECT_EQ(current(setting.name), before) << "held for its scope only";
+            }
+        }
+
+    // A look-up statement runs with the look-ups' settings, and the session has its own again after.
+    const QString sessionWorkMem = current("work_mem");
+    Query probe(connection);
+    probe.setText(
+        QStringLiteral("SELECT current_setting('jit') || ' ' || current_setting('work_mem') || ' ' || "
+                       "current_setting('enable_hashagg') AS v"));
+    lookup::openLookupQuery(probe);
+    EXPECT_EQ(probe.fieldText(QStringLiteral("v")), "off 64MB off");
+    EXPECT_EQ(current("work_mem"), sessionWorkMem);
+
+    // Any value reaches the server whole; one it refuses is an error that names it, never held.
+    {
+        const SessionSetting quoted(connection, {"application_name", "l'officine; RESET ALL"});
+        EXPECT_EQ(current("application_name"), "l'officine; RESET ALL");
     }
-    EXPECT_EQ(current(QStringLiteral("jit")), before);
+    for (const SettingValue refused :
+         {SettingValue{"work_mem", "64 bananas"}, SettingValue{"no_such_setting", "1"}}) {
+        SCOPED_TRACE(refused.name);
+        try {
+            const SessionSetting held(connection, refused);
+            ADD_FAILURE() << "taken";
+        } catch (const DatabaseError &e) {
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("Le serveur refuse le réglage %1 = %2 de la session :\n")
+                    .arg(QLatin1String(refused.name), QLatin1String(refused.value))))
+                << e.what();
+            EXPECT_TRUE(e.message().contains(QLatin1String(refused.name))) << e.what();
+        }
+        EXPECT_EQ(current("work_mem"), sessionWorkMem);
+    }
+
     // A connection that cannot be opened fails as the statement would.
     Connection unreachable{QStringLiteral("FDConnection1")};
     unreachable.setServer(test::TestServer::get().host);
     unreachable.setPort(QStringLiteral("1"));
-    EXPECT_THROW(SessionSetting(unreachable, "jit", "off"), DatabaseError);
+    EXPECT_THROW(SessionSetting(unreachable, {"jit", "off"}), DatabaseError);
 }
 
 } // namespace
@@ -245,6 +316,8 @@ protected:
             query.setMacro(QStringLiteral("SEARCH"), QLatin1String(search.match));
         query.setParam(search.statement == Statement::History ? QStringLiteral("AD") : QStringLiteral("A"),
                        QString::fromUtf8(search.value));
+        query.setParam(QStringLiteral("NUMBER"), QString()); // the beneficiaries: a name or a prefix
+        query.setParam(QStringLiteral("RANK"), QString());
         lookup::openLookupQuery(query);
         Rows rows;
         // The exact types, lengths included, as the server describes the result (parameters NULL).

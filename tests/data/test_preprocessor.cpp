@@ -175,8 +175,11 @@ TEST(PreprocessorOnTemplates, RecapQueryTakesWhereTwiceAndOneOrderBy)
 TEST(PreprocessorOnTemplates, LookUpQueriesBindTheirParameters)
 {
     const ExpandedStatement list = expandStatement(loadResourceText(QStringLiteral("fdquery2")), {});
-    EXPECT_EQ(list.parameterNames, QStringList{QStringLiteral("A")});
+    EXPECT_EQ(list.parameterNames,
+              (QStringList{QStringLiteral("NUMBER"), QStringLiteral("A"), QStringLiteral("RANK")}));
     EXPECT_EQ(list.text.count(QStringLiteral("$1")), 2);
+    EXPECT_EQ(list.text.count(QStringLiteral("$2")), 2);
+    EXPECT_EQ(list.text.count(QStringLiteral("$3")), 1);
     EXPECT_TRUE(list.text.endsWith(QStringLiteral("ORDER BY 2, 1, 6, 7\r\n\r\n"))); // &L expands to nothing
 
     const ExpandedStatement history = expandStatement(loadResourceText(QStringLiteral("fdquery4")), {});

@@ -9,9 +9,11 @@
 #include <QDate>
 #include <QFile>
 #include <QGuiApplication>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <thread>
 
 inline void PrintTo(const QString &s, std::ostream *os)
 {
@@ -184,6 +186,58 @@ TEST_F(ConnectionTest, ASessionEndedByTheServerShowsItsReasonFirstThenTheLoss)
             << e.what();
         EXPECT_TRUE(e.message().endsWith(u'\n' + loss)) << e.what();
     }
+}
+
+TEST_F(ConnectionTest, ASessionEndedWhileTheServerReadsTheStatementShowsNoPieceOfIt)
+{
+    connection.open();
+    const int pid = PQbackendPID(connection.handle());
+    // The superuser holds the invoices: the statement waits for them while the server reads it,
+    // and the session is ended there, as a server stopped meanwhile would end it.
+    std::thread holder([] {
+        try {
+            test::execAsSuperuser(QStringLiteral(
+                "BEGIN; LOCK TABLE public.facture IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(60); COMMIT"));
+        } catch (const std::exception &) {
+            // cancelled once the statement has failed
+        }
+    });
+    const auto waitFor = [](const QString &sql, const QString &expected) {
+        for (int i = 0; i < 400 && test::queryAsSuperuser(sql).value(0) != expected; ++i)
+            QThread::msleep(25);
+    };
+    waitFor(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
+                           "WHERE c.relname = 'facture' AND l.mode = 'AccessExclusiveLock' AND l.granted"),
+            QStringLiteral("1"));
+    std::thread ender([pid, &waitFor] {
+        waitFor(QStringLiteral("SELECT wait_event_type FROM pg_stat_activity WHERE pid = %1").arg(pid),
+                QStringLiteral("Lock"));
+        test::execAsSuperuser(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(pid));
+    });
+    Query query(connection);
+    query.setText(QStringLiteral("SELECT count(*) AS n\nFROM facture f\nWHERE f.num_fact <> ''"));
+    QString message;
+    try {
+        query.open();
+    } catch (const DatabaseError &e) {
+        message = e.message();
+    }
+    ender.join();
+    test::execAsSuperuser(QStringLiteral("SELECT pg_cancel_backend(pid) FROM pg_stat_activity "
+                                         "WHERE query LIKE '%pg_sleep(60)%' AND pid <> pg_backend_pid()"));
+    holder.join();
+
+    const QStringList lines = message.split(u'\n');
+    EXPECT_TRUE(lines.value(0).startsWith(QStringLiteral("FATAL:"))) << message.toStdString();
+    EXPECT_TRUE(
+        lines.value(0).contains(QStringLiteral("terminating connection due to administrator command")))
+        << message.toStdString();
+    EXPECT_GT(lines.size(), 1) << "the loss itself follows the reason";
+    for (const QString &line : lines) {
+        EXPECT_NE(line.trimmed(), QStringLiteral("^")) << message.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("facture"))) << message.toStdString();
+    }
+    EXPECT_FALSE(connection.isOpen());
 }
 
 class QueryTest : public ConnectionTest

@@ -167,7 +167,7 @@ TEST_F(TemplateTest, EveryTextRunsOnTheDemoDatabaseAndReturnsItsColumns)
          "sp,mt_global,num_fact,quant,n_ass,assure"},
         {"fdquery2",
          {{"L", ""}},
-         {{"A", "%A%"}},
+         {{"A", "%A%"}, {"NUMBER", ""}, {"RANK", ""}},
          "n_assure,assure,last_fact,nb_fact,total_ppa,code_centre,code_centre_as,caisse,taux"},
         {"fdquery3",
          {{"SEARCH", "ILIKE :A"}, {"L", ""}},

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -166,15 +167,27 @@ TEST_F(InsuredLookupTest, SearchesByNameAnywhereAndByNumberPrefix)
         {"NALI AHM", {"100000000001-00"}},
         {"100", benali + QStringList{"100000000002-00"}},
         {"10000000000100", {"100000000001-00"}},
-        {"100000000001-00", {"100000000001-00"}}, // as the grid shows it
+        // As the grid shows it, whole or cut short: that number, never strangers whose number and
+        // rank glued begin with the digits typed (10000000000-10 is not 100000000001-0x).
+        {"100000000001-00", {"100000000001-00"}},
         {"100000000001-0", benali},
+        {"100000000001-", benali},
+        {"100-0", {}},
+        {"10000000000-10", {}},
+        {"100000000002-01", {}}, // no such rank
+        {"100000000001-001", {}},
         {" 100", {}}, // the blank stays in the pattern
         {"ZERROUK", {"200000000003-00"}},
         {"B_NALI AHMED", {"100000000001-00"}}, // "_" typed stays a wildcard
     };
     for (const Case &c : cases) {
-        searchFor(QString::fromUtf8(c.typed));
+        const QString typed = QString::fromUtf8(c.typed);
+        searchFor(typed);
         EXPECT_EQ(shownSorted(QStringLiteral("n_assure")), c.insured) << c.typed;
+        if (typed.contains(QRegularExpression(QStringLiteral("^[0-9]+-[0-9]*$")))) {
+            for (const QString &insured : shownSorted(QStringLiteral("n_assure")))
+                EXPECT_EQ(insured.section(u'-', 0, 0), typed.section(u'-', 0, 0)) << c.typed;
+        }
         EXPECT_TRUE(beneficiaries.isOpen()) << c.typed;
         const int rows = int(c.insured.size());
         EXPECT_EQ(window->rowCountLabel()->text(),

@@ -13,12 +13,14 @@ inline void PrintTo(const QString &text, std::ostream *out)
 namespace ordilux::lookup {
 namespace {
 
-TEST(LookupSearch, InsuredPatterns)
+TEST(LookupSearch, InsuredSearches)
 {
     struct Case
     {
         const char *typed;
         const char *pattern; // nullptr: no search
+        const char *number = "";
+        const char *rank = "";
     };
     const Case cases[] = {
         {"BE", nullptr},
@@ -27,12 +29,16 @@ TEST(LookupSearch, InsuredPatterns)
         {"12", nullptr},
         {"100", "100%"}, // a number prefix
         {"10000000000100", "10000000000100%"},
-        {"100000000001-00", "10000000000100%"}, // as the grid shows it: the dash goes
-        {"100000000001-0", "1000000000010%"},
-        {"100000000001-", "100000000001%"},
-        {"100-00-1", "100-00-1%"}, // not a number and rank: left as typed
-        {" 100", " 100%"},         // digit test on the cut text, blank kept
-        {"ALI", "%ALI%"},          // anywhere
+        // As the grid shows it: that number, and the ranks that begin so; never the two glued.
+        {"100000000001-00", "", "100000000001", "00%"},
+        {"100000000001-0", "", "100000000001", "0%"},
+        {"100000000001-", "", "100000000001", "%"},
+        {"811-6", "", "811", "6%"},
+        {" 811-6", "", " 811", "6%"},              // the blank stays: nobody
+        {"100000000001-001", "100000000001-001%"}, // a rank has two digits: left as typed
+        {"100-00-1", "100-00-1%"},                 // not a number and rank: left as typed
+        {" 100", " 100%"},                         // digit test on the cut text, blank kept
+        {"ALI", "%ALI%"},                          // anywhere
         {"ben ali", "%BEN ALI%"},
         {" ALI ", "% ALI %"},
         {"A%B", "%A%B%"},  // typed wildcards stay wildcards
@@ -41,11 +47,15 @@ TEST(LookupSearch, InsuredPatterns)
         {"DOL\rI", "%DOL I%"},
     };
     for (const Case &c : cases) {
-        const std::optional<QString> pattern = insuredPattern(QString::fromUtf8(c.typed));
-        if (!c.pattern)
-            EXPECT_FALSE(pattern) << c.typed;
-        else
-            EXPECT_EQ(pattern.value_or(QStringLiteral("<none>")), QString::fromUtf8(c.pattern)) << c.typed;
+        const std::optional<InsuredSearch> search = insuredSearch(QString::fromUtf8(c.typed));
+        if (!c.pattern) {
+            EXPECT_FALSE(search) << c.typed;
+            continue;
+        }
+        ASSERT_TRUE(search) << c.typed;
+        EXPECT_EQ(search->pattern, QString::fromUtf8(c.pattern)) << c.typed;
+        EXPECT_EQ(search->number, QString::fromUtf8(c.number)) << c.typed;
+        EXPECT_EQ(search->rank, QString::fromUtf8(c.rank)) << c.typed;
     }
 }
 
@@ -91,7 +101,7 @@ TEST(LookupSearch, MedicinePatterns)
 TEST(LookupSearch, PastedNulIsABlankNotTheEndOfTheText)
 {
     const QString typed = QStringLiteral("DOL") + QChar(0) + QStringLiteral("I");
-    EXPECT_EQ(insuredPattern(typed).value_or(QString()), "%DOL I%");
+    EXPECT_EQ(insuredSearch(typed).value_or(InsuredSearch{}).pattern, "%DOL I%");
     EXPECT_EQ(medicineSearch(typed, false).value_or(MedicineSearch{}).pattern, "%DOL%I%");
     EXPECT_EQ(medicineSearch(typed, true).value_or(MedicineSearch{}).pattern, "DOL&I");
     EXPECT_TRUE(isTooShort(QStringLiteral("\t") + QChar(0) + QStringLiteral("AB") + QChar(0x2028)));

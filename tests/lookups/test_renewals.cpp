@@ -47,8 +47,8 @@ const QString schema = QStringLiteral("lookups_renewals");
 // "beneficiary days-left boxes duration invoice" of each row, in the statement's order.
 const QString ahmed = QStringLiteral("BENALI AHMED 3 3 90 F01");
 const QString karim = QStringLiteral("HADDAD KARIM 8 2 60 F10");
-const QString nadia = QStringLiteral("ZERROUK NADIA -5 2 60 F03");
-const QString amina = QStringLiteral("BOUZID AMINA 2 2 60 F08");
+const QString nadia = QStringLiteral("ZERROUK NADIA -10 2 60 F03");
+const QString amina = QStringLiteral("BOUZID AMINA 0 2 60 F08");
 
 class RenewalsTest : public ::testing::Test
 {
@@ -126,8 +126,9 @@ TEST_F(RenewalsTest, StatementKeepsTheLatestLongDispensingOfEachTreatmentDueInTh
         const char *fund;
         QStringList rows;
     } cases[] = {
-        // Renewed under another brand (SAIDI), 40 days (KACI), 11 days overdue (MANSOURI) and
-        // followed by a short dispensing (LARBI): never.
+        // Renewed under another brand (SAIDI), 40 days after a long one (KACI), 11 days overdue
+        // (MANSOURI) and followed by a short dispensing (LARBI): never. Due on the first overdue
+        // day (NADIA, 10 days) and today (AMINA): always, with and without the overdue.
         {7, true, "", {nadia, amina, ahmed}},   {7, false, "", {amina, ahmed}},
         {3, false, "", {amina, ahmed}},         {15, true, "", {nadia, amina, ahmed, karim}},
         {30, false, "", {amina, ahmed, karim}}, {15, true, "CNAS", {ahmed, karim}},
@@ -294,7 +295,7 @@ TEST_F(RenewalsPageTest, ComputesWhenFirstShownWithTheGivenTextsAndNames)
         EXPECT_EQ(shown->index(1, column).data(Qt::ForegroundRole).value<QColor>(), grid::followUpTeal);
     }
     EXPECT_EQ(shown->index(0, 0).data().toString(),
-              QLocale().toString(serverToday.addDays(-5), QLocale::ShortFormat));
+              QLocale().toString(serverToday.addDays(-10), QLocale::ShortFormat));
 }
 
 TEST_F(RenewalsPageTest, EveryChoiceRecomputesAndTheWindowIsRemembered)
@@ -319,6 +320,14 @@ TEST_F(RenewalsPageTest, EveryChoiceRecomputesAndTheWindowIsRemembered)
         << test::readConfigFile().toStdString();
     RenewalsPage again(&connection, nullptr);
     EXPECT_EQ(again.windowDays(), 15);
+
+    // The settings folder removed since the start is made again, as the start makes it.
+    ASSERT_TRUE(QDir(test::settingsFolder()).removeRecursively());
+    page->windowChoice()->setCurrentIndex(page->windowChoice()->findData(30));
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.value(0).text.toStdString();
+    EXPECT_TRUE(test::readConfigFile().contains("JOURS=30")) << test::readConfigFile().toStdString();
+    EXPECT_EQ(shownRows(page->grid()), (QStringList{ahmed, karim})); // CNAS, without the overdue
+    test::writeSettingsForTestServer();
     page->windowChoice()->setCurrentIndex(page->windowChoice()->findData(7));
 }
 
@@ -404,13 +413,14 @@ TEST_F(RenewalsPageTest, PdfOnTheDesktopHoldsTheRowsByDueDateThenTheNeeds)
     const auto at = [&content](const QString &what) { return content.indexOf(what); };
     const QString dueDay = [](int days) {
         return serverToday.addDays(days).toString(QStringLiteral("dd/MM/yyyy"));
-    }(-5);
+    }(-10);
     // Groups by due date in order, the rows under them, the needs after the last group, the footer.
     const QStringList inOrder = {QStringLiteral("Renouvellements à venir"),
-                                 QStringLiteral("Échéance : ") + dueDay + QStringLiteral(" (-5 j)"),
+                                 QStringLiteral("Échéance : ") + dueDay + QStringLiteral(" (-10 j)"),
                                  QStringLiteral("ZERROUK NADIA"),
                                  QStringLiteral("Échéance : ") +
-                                     serverToday.addDays(2).toString(QStringLiteral("dd/MM/yyyy")),
+                                     serverToday.toString(QStringLiteral("dd/MM/yyyy")) +
+                                     QStringLiteral(" (0 j)"),
                                  QStringLiteral("BOUZID AMINA"),
                                  QStringLiteral("BENALI AHMED"),
                                  QStringLiteral("HADDAD KARIM"),

@@ -266,6 +266,28 @@ TEST(FileWrites, WithRoomTheSameWritesReplaceTheEarlierFile)
     qputenv("XDG_DATA_HOME", dataHome);
 }
 
+// The writers whose failure the general error box shows, each with a payload of a few bytes.
+const struct
+{
+    const char *name;
+    std::function<void(const QString &path)> write;
+} boxWriters[] = {
+    {"CSV export",
+     [](const QString &path) {
+         csv::writeFile(path, csv::document({QStringLiteral("A")}, QList<QVariantList>{QVariantList{1}}));
+     }},
+    {"recap PDF", [](const QString &path) { report::writeFileAtomically(path, QByteArray(64, 'p')); }},
+    {"screen capture",
+     [](const QString &path) {
+         QLabel control(QStringLiteral("capture"));
+         control.resize(40, 20);
+         saveControlPicture(&control, path);
+     }},
+};
+
+const char *const noRightReason =
+    "Vous n'avez pas le droit d'écrire dans le dossier « %1 » ou d'y remplacer ce fichier.";
+
 struct Place
 {
     const char *why;
@@ -297,24 +319,7 @@ TEST(FileWrites, AFileThatCannotBeWrittenIsNamedWithItsFolderAndTheReasonInFrenc
                                    QFileDevice::ReadOwner | QFileDevice::ExeOwner);
              return folder + QStringLiteral("/ReadOnly/chart.csv");
          },
-         "Vous n'avez pas le droit d'écrire dans le dossier « %1 » ou d'y remplacer ce fichier."},
-    };
-    const struct
-    {
-        const char *name;
-        std::function<void(const QString &path)> write;
-    } boxWriters[] = {
-        {"CSV export",
-         [](const QString &path) {
-             csv::writeFile(path, csv::document({QStringLiteral("A")}, QList<QVariantList>{QVariantList{1}}));
-         }},
-        {"recap PDF", [](const QString &path) { report::writeFileAtomically(path, QByteArray(64, 'p')); }},
-        {"screen capture",
-         [](const QString &path) {
-             QLabel control(QStringLiteral("capture"));
-             control.resize(40, 20);
-             saveControlPicture(&control, path);
-         }},
+         noRightReason},
     };
     for (const Place &place : places)
         for (const auto &writer : boxWriters) {
@@ -336,6 +341,79 @@ TEST(FileWrites, AFileThatCannotBeWrittenIsNamedWithItsFolderAndTheReasonInFrenc
                                    reason);
             QFile::setPermissions(QFileInfo(path).absolutePath(),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+}
+
+// A folder on a read-only disk of 1 MiB holding an earlier file, with room left or filled to its
+// last block: the superuser mounts one. Others get a folder they may not write into.
+class ReadOnlyDisk
+{
+public:
+    ReadOnlyDisk(const QString &folder, const QString &earlierFile, bool full) : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        const QByteArray where = QFile::encodeName(folder);
+        if (geteuid() != 0) {
+            writeRaw(earlierFile, earlierBytes);
+            m_usable = QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            return;
+        }
+        m_mounted =
+            ::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") == 0;
+        if (!m_mounted)
+            return;
+        writeRaw(earlierFile, earlierBytes);
+        if (full) {
+            QFile filler(folder + QStringLiteral("/filler"));
+            if (filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+                const QByteArray block(4096, 'x');
+                while (filler.write(block) == block.size()) {
+                }
+            }
+        }
+        m_usable = ::mount("tmpfs", where.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                           nullptr) == 0;
+    }
+    ~ReadOnlyDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+        else
+            QFile::setPermissions(m_folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    ReadOnlyDisk(const ReadOnlyDisk &) = delete;
+    ReadOnlyDisk &operator=(const ReadOnlyDisk &) = delete;
+
+    bool isUsable() const { return m_usable; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+    bool m_usable = false;
+};
+
+TEST(FileWrites, AReadOnlyFolderGivesTheRightsReasonWhateverTheRoomLeft)
+{
+    for (const bool full : {false, true})
+        for (const auto &writer : boxWriters) {
+            SCOPED_TRACE(std::string(writer.name) + (full ? ", no room left" : ", room left"));
+            QTemporaryDir dir;
+            const QString folder = dir.filePath(QStringLiteral("readonly"));
+            const QString path = folder + QStringLiteral("/earlier.out");
+            const ReadOnlyDisk disk(folder, path, full);
+            if (!disk.isUsable())
+                GTEST_SKIP() << "no read-only disk to be had here";
+            QString message;
+            try {
+                writer.write(path);
+            } catch (const AppError &error) {
+                message = error.message();
+            }
+            EXPECT_EQ(message, QStringLiteral("Impossible d'enregistrer le fichier « %1 ».\r\n")
+                                       .arg(QDir::toNativeSeparators(path)) +
+                                   QString::fromUtf8(noRightReason).arg(QDir::toNativeSeparators(folder)));
+            EXPECT_EQ(readAll(path), earlierBytes);
         }
 }
 

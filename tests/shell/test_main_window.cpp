@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUuid>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ordilux::test {
@@ -361,13 +362,19 @@ TEST_F(Capture, AnyChosenNameIsWrittenAsPng)
     EXPECT_TRUE(file.read(8).startsWith("\x89PNG"));
 }
 
-TEST_F(Capture, CancelWritesNothingButTheFolderExists)
+TEST_F(Capture, CancelWritesNothingButTheFolderExistsForItsOwnerAlone)
 {
     ASSERT_FALSE(QDir(captureFolder()).exists());
+    const mode_t usual = umask(022); // what a new folder gets without a word of its maker
     widget<QToolButton>(QStringLiteral("sButton1"))->click();
+    umask(usual);
     ASSERT_EQ(prompter.events.size(), 1);
     EXPECT_TRUE(QDir(captureFolder()).exists());
     EXPECT_TRUE(QDir(captureFolder()).isEmpty());
+    EXPECT_EQ(QFileInfo(captureFolder()).permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                   QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
 }
 
 TEST_F(MainWindowFrame, AboutBoxShowsProductVersionAndLinkAndIsReleased)

@@ -170,6 +170,7 @@ TEST_P(FirstRun, GoesOnBehindTheLoginPanelWhichAloneTakesInputMeanwhile)
         clickWithMouse(widget(QStringLiteral("sButton2")));
         clickWithMouse(widget(QStringLiteral("sButton1")));
         clickAt(pages->tabBar(), pages->tabBar()->tabRect(int(MainPage::AllFunds)).center());
+        QTest::keyClick(pages->tabBar(), Qt::Key_Right); // keys as much as clicks
         QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier);
         QTest::keyClick(form.get(), Qt::Key_F5);
         during.pageAfterClicks = pages->currentIndex();
