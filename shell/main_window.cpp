@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "data/data_module.h"
 #include "lookups/insured_lookup.h"
+#include "lookups/adherence_page.h"
 #include "lookups/renewals_page.h"
 #include "lookups/traceability_lookup.h"
 #include "reports/recap_page.h"
@@ -384,6 +385,8 @@ void MainWindow::buildPages(QWidget *parent)
         {hostPage("NxPageSheet629", "NxPanel190"), "water_drop", "Traçabilité", ""},
         {m_renewalsPage = new RenewalsPage(connection, [this] { return m_refreshing; }), "calendar_check",
          "Renouvellements", "Renouvellements à venir"},
+        {m_adherencePage = new AdherencePage(connection, [this] { return m_refreshing; }), "adherence",
+         "Observance", "Observance des traitements chroniques"},
     };
     for (const auto &page : pages) {
         const int index = m_pages->addTab(page.sheet, QString());
@@ -406,6 +409,12 @@ void MainWindow::buildPages(QWidget *parent)
     connect(m_renewalsPage, &RenewalsPage::previewRequested, this, [this](const Recap &renewals) {
         m_recapPage->showRecap(renewals);
         m_previewLeftFor = MainPage::Renewals;
+        m_pages->setCurrentIndex(static_cast<int>(MainPage::Preview));
+    });
+    // The observance list too.
+    connect(m_adherencePage, &AdherencePage::previewRequested, this, [this](const Recap &adherence) {
+        m_recapPage->showRecap(adherence);
+        m_previewLeftFor = MainPage::Adherence;
         m_pages->setCurrentIndex(static_cast<int>(MainPage::Preview));
     });
     connect(m_recapPage, &RecapPage::closeRequested, this,
@@ -522,6 +531,11 @@ void MainWindow::refreshShowing(RunProgress::Input input)
             QMetaObject::invokeMethod(
                 m_renewalsPage,
                 [page = m_renewalsPage] { guardedSlot([page] { page->computePending(); })(); },
+                Qt::QueuedConnection);
+        if (m_adherencePage)
+            QMetaObject::invokeMethod(
+                m_adherencePage,
+                [page = m_adherencePage] { guardedSlot([page] { page->computePending(); })(); },
                 Qt::QueuedConnection);
         const auto later = [this](std::function<void()> operation) {
             QMetaObject::invokeMethod(
