@@ -18,6 +18,7 @@
 #include "ui/search_box.h"
 #include "ui/slot_guard.h"
 
+#include <QChart>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -140,7 +141,7 @@ int rememberedMonths()
 }
 
 // "1 234" with the user's thousands separator; "84,6" with its decimal separator.
-QString count(int n)
+QString numberText(int n)
 {
     return QLocale().toString(n);
 }
@@ -167,8 +168,8 @@ QString summaryText(const AdherenceSummary &summary)
     const double observantShare = 100.0 * summary.observant / summary.treatments;
     return QStringLiteral("%1 traitement%2 chronique%2 – %3 % observants – %4 interrompu%5 – "
                           "observance médiane : %6 %")
-        .arg(count(summary.treatments), summary.treatments > 1 ? QStringLiteral("s") : QString(),
-             percent(observantShare), count(summary.interrupted),
+        .arg(numberText(summary.treatments), summary.treatments > 1 ? QStringLiteral("s") : QString(),
+             percent(observantShare), numberText(summary.interrupted),
              summary.interrupted > 1 ? QStringLiteral("s") : QString(), percent(summary.medianRate.value_or(0)));
 }
 
@@ -347,6 +348,7 @@ AdherencePage::AdherencePage(Connection *connection, std::function<bool()> refre
     description.seriesNames = {QStringLiteral("adherenceShares")};
     description.seriesColors = {grid::followUpTeal};
     description.markPattern = QStringLiteral("0");
+    description.colorPerPoint = true; // the filtered molecule's bar in amber
     description.draggable = false;
     m_chart = new charts::ChartView(description, this);
     m_chart->setMinimumWidth(380);
@@ -359,7 +361,7 @@ AdherencePage::AdherencePage(Connection *connection, std::function<bool()> refre
             return QString();
         const MoleculeShare &share = m_shares[size_t(index)];
         return QStringLiteral("%1 % (%2 pat.)")
-            .arg(QLocale().toString(100.0 * share.observant / share.patients, 'f', 0), count(share.patients));
+            .arg(QLocale().toString(100.0 * share.observant / share.patients, 'f', 0), numberText(share.patients));
     });
     body->addWidget(m_chart);
 
@@ -462,7 +464,7 @@ void AdherencePage::showChart()
     for (auto share = m_shares.rbegin(); share != m_shares.rend(); ++share) {
         const bool filtered = !m_moleculeFilter.isEmpty() && share->treatment == m_moleculeFilter;
         m_chart->appendPoint(0, 100.0 * share->observant / share->patients, share->molecule,
-                             filtered ? std::optional<QColor>(grid::adherenceAmber) : std::nullopt);
+                             filtered ? grid::adherenceAmber : grid::followUpTeal);
     }
     m_chart->endFill();
 }

@@ -21,8 +21,8 @@
 -- first in alphabetical order should its medicines spell it differently), or the medicine's
 -- designation for a medicine without DCI code.
 -- The choices (:FUND empty or CNAS or CASNOS, :STATUS empty or a status, :SEARCH empty or a part
--- of a DCI name or designation of one of the treatment's medicines, matched as plain text without
--- regard to case) set CHOISI; the rows returned are the chosen treatments and every other
+-- of the DCI name or of the designation of one of the molecule's medicines, whatever the brand
+-- dispensed, matched as plain text without regard to case) set CHOISI; the rows returned are the chosen treatments and every other
 -- chronic treatment of their insured numbers (all ranks), for the household's calendar.
 WITH choice AS MATERIALIZED (
 SELECT CAST(:TODAY AS DATE) today,

@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 inline void PrintTo(const QString &text, std::ostream *out)
 {
@@ -417,8 +419,9 @@ TEST_F(AdherenceTest, SameRowsAsAnIndependentCountForEveryChoice)
                                 const QStringList cells = row.split(u'|');
                                 return QStringList{cells.value(0), cells.value(1), cells.value(3)};
                             };
-                            if (mine[r] != theirs[r])
+                            if (mine[r] != theirs[r]) {
                                 EXPECT_EQ(key(mine[r]), key(theirs[r])) << "row " << r;
+                            }
                         }
                         if (where.isEmpty())
                             demoRows += int(mine.size());
