@@ -313,12 +313,12 @@ QStringList handFigures(Connection &connection, int months)
     setAdherenceChoices(query, fixtureToday, AdherenceChoices{months, {}, {}, {}});
     query.open();
     QStringList rows;
-    for (; !query.eof(); query.next()) {
+    for (int r = 0; r < query.rowCount(); ++r) {
         QStringList cells;
         for (const char *field : {"beneficiaire", "molecule", "delivrances", "boites", "premiere", "derniere",
                                   "fin_couverture", "jours_couverts", "jours_periode", "observance", "statut",
                                   "jours_sans", "caisse"})
-            cells << query.fieldText(QLatin1String(field));
+            cells << query.rawText(r, query.columnIndex(QLatin1String(field)));
         rows << cells.join(QLatin1Char('|'));
     }
     return rows;
