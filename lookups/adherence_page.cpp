@@ -6,6 +6,7 @@
 #include "core/product.h"
 #include "core/settings.h"
 #include "data/connection.h"
+#include "data/connection_guard.h"
 #include "data/query.h"
 #include "lookups/lookup_frame.h"
 #include "lookups/lookup_search.h"
@@ -15,6 +16,7 @@
 #include "ui/charts/chart_view.h"
 #include "ui/grid/cell_rules.h"
 #include "ui/grid/data_grid.h"
+#include "ui/run_state.h"
 #include "ui/search_box.h"
 #include "ui/slot_guard.h"
 
@@ -269,8 +271,8 @@ public:
     using RowsSource::RowsSource;
 };
 
-AdherencePage::AdherencePage(Connection *connection, std::function<bool()> refreshRunning, QWidget *parent)
-    : QWidget(parent), m_connection(connection), m_refreshRunning(std::move(refreshRunning)),
+AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *parent)
+    : QWidget(parent), m_connection(connection), m_runs(runs),
       m_rowsSource(std::make_unique<RowsSource>(m_query)),
       m_householdSource(std::make_unique<HouseholdSource>(m_query))
 {
@@ -378,6 +380,11 @@ AdherencePage::AdherencePage(Connection *connection, std::function<bool()> refre
     // A click anywhere on a molecule's row of the chart, not only on its bar: a molecule without
     // an observant patient has a bar of no length.
     m_chart->viewport()->installEventFilter(this);
+    // A computation asked for during a refresh run is done once the run is over.
+    if (m_runs)
+        connect(
+            m_runs, &RunState::runFinished, this, [this] { guardedSlot([this] { computePending(); })(); },
+            Qt::QueuedConnection);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             guardedSlot([this] { showHousehold(); }));
     showHousehold();
@@ -394,8 +401,8 @@ AdherenceChoices AdherencePage::choices() const
 void AdherencePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // From the event loop, and only if the page is still the one shown: the main window makes
-    // every page current for a moment to lay it out, which is no reason to ask the server.
+    // From the event loop, and only if the page is still the one shown: a page made current for
+    // a moment (to lay it out, or passed through) is no reason to ask the server.
     if (!m_computed)
         QMetaObject::invokeMethod(
             this,
@@ -414,14 +421,12 @@ void AdherencePage::choiceChanged()
 
 void AdherencePage::compute()
 {
-    if (m_refreshRunning && m_refreshRunning()) {
+    if (m_runs && m_runs->busy()) {
         m_pending = true;
         return;
     }
     m_pending = false;
-    if (!m_connection)
-        throw AppError(QStringLiteral("La connexion à Vaelo Officine n'existe pas."));
-    auto query = std::make_unique<Query>(*m_connection);
+    auto query = std::make_unique<Query>(requireConnection(m_connection));
     query->loadTemplate(QStringLiteral("adherence"));
     const AdherenceChoices chosen = choices();
     setAdherenceChoices(*query, clock::today(), chosen);

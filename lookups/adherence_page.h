@@ -8,7 +8,6 @@
 #include <QDate>
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,6 +20,7 @@ namespace ordilux {
 
 class Connection;
 class Query;
+class RunState;
 class SearchBox;
 namespace charts {
 class ChartView;
@@ -91,9 +91,9 @@ class AdherencePage : public QWidget
     Q_OBJECT
 public:
     // `connection` is the working connection (null in a window without database: every
-    // computation then says so). `refreshRunning` tells whether the refresh run goes on: the page
-    // never computes meanwhile, and does it once the run is over (computePending()).
-    AdherencePage(Connection *connection, std::function<bool()> refreshRunning, QWidget *parent = nullptr);
+    // computation then says so). `runs` tells whether a refresh run goes on (may be null): the
+    // page never computes meanwhile, and does it once the run is over.
+    AdherencePage(Connection *connection, RunState *runs, QWidget *parent = nullptr);
     ~AdherencePage() override;
 
     // Runs the statement with the strip's choices and shows its rows. A database error escapes;
@@ -143,7 +143,7 @@ private:
     void showHousehold();
 
     Connection *m_connection;
-    std::function<bool()> m_refreshRunning;
+    RunState *m_runs = nullptr;
     std::unique_ptr<Query> m_query; // the rows shown; replaced only by a successful computation
     std::unique_ptr<AdherenceRows> m_rows;
     std::unique_ptr<RowsSource> m_rowsSource;

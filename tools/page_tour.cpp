@@ -3,10 +3,12 @@
 // demo password given, then one PNG per page and sub-page shown, the renewals page with its
 // list on the preview page, and the observance page with a household's calendar open, into the
 // folder given.
+#include "analytics/monthly_page.h"
 #include "analytics/fund_page.h"
 #include "analytics/monthly_charts.h"
 #include "core/desktop_services.h"
 #include "data/data_module.h"
+#include "ui/connection_steps.h"
 #include "lookups/adherence_page.h"
 #include "lookups/renewals_page.h"
 #include "shell/login_panel.h"
@@ -34,7 +36,7 @@ int main(int argc, char **argv)
 
     DataModule module;
     try {
-        module.startupConnection();
+        startupConnection(module);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
@@ -61,34 +63,34 @@ int main(int argc, char **argv)
     };
     const char *const monthly[] = {"mensuel-apercu.png", "mensuel-comparaison.png", "mensuel-details.png"};
     for (int i = 0; i < 3; ++i)
-        shoot(0, window.monthlyCharts()->subPages(), i, QLatin1String(monthly[i]));
+        shoot(0, window.pages().page<MonthlyPage>()->charts()->subPages(), i, QLatin1String(monthly[i]));
     const char *const pages[] = {"tous", "cnas", "casnos"};
     const char *const subPages[] = {"trimestriel", "semestriel", "annuel"};
     for (int page = 0; page < 3; ++page)
         for (int i = 0; i < 3; ++i)
-            shoot(page + 1, window.fundPage(page)->subPages(), i,
+            shoot(page + 1, window.pages().pages<FundPage>().at(page)->subPages(), i,
                   QStringLiteral("%1-%2.png").arg(QLatin1String(pages[page]), QLatin1String(subPages[i])));
     // The renewals page computes when first shown.
     window.pageControl()->setCurrentIndex(static_cast<int>(MainPage::Renewals));
     QApplication::processEvents();
-    if (window.renewalsPage()->grid()->shownRowCount() > 0 &&
+    if (window.pages().page<RenewalsPage>()->grid()->shownRowCount() > 0 &&
         window.grab().save(folder.filePath(QStringLiteral("renouvellements.png"))))
         ++saved;
     else
         std::fprintf(stderr, "renewals page without rows or not written\n");
     // Its "Imprimer": the list on the preview page.
-    window.renewalsPage()->printButton()->click();
+    window.pages().page<RenewalsPage>()->printButton()->click();
     QApplication::processEvents();
     if (window.pageControl()->currentIndex() == static_cast<int>(MainPage::Preview) &&
         window.grab().save(folder.filePath(QStringLiteral("renouvellements-apercu.png"))))
         ++saved;
     else
         std::fprintf(stderr, "renewals preview not shown or not written\n");
-    // The observance page computes when first shown; its first household of two treatments or
-    // more is selected, so that the picture shows a family's calendar.
+    // The observance page computes when first shown; the first row whose household holds three
+    // treatments or more is selected, so that the picture shows a family's calendar.
     window.pageControl()->setCurrentIndex(static_cast<int>(MainPage::Adherence));
     QApplication::processEvents();
-    AdherencePage *adherence = window.adherencePage();
+    AdherencePage *adherence = window.pages().page<AdherencePage>();
     for (int row = 0; row < adherence->grid()->shownRowCount(); ++row) {
         adherence->grid()->selectShownRow(row);
         if (adherence->householdGrid()->shownRowCount() >= 3)

@@ -13,6 +13,7 @@
 #include "ui/charts/chart_view.h"
 #include "ui/grid/cell_rules.h"
 #include "ui/grid/data_grid.h"
+#include "ui/run_state.h"
 #include "ui/search_box.h"
 
 #include <QApplication>
@@ -473,7 +474,7 @@ protected:
     void SetUp() override
     {
         AdherenceTest::SetUp();
-        page = std::make_unique<AdherencePage>(&connection, [this] { return refreshRunning; });
+        page = std::make_unique<AdherencePage>(&connection, &runs);
         page->resize(1600, 900);
     }
     void TearDown() override
@@ -517,7 +518,7 @@ protected:
         }
     }
 
-    bool refreshRunning = false;
+    RunState runs;
     std::unique_ptr<AdherencePage> page;
 };
 
@@ -632,7 +633,7 @@ TEST_F(AdherencePageTest, EveryChoiceRecomputesAndThePeriodIsRemembered)
     EXPECT_TRUE(test::readConfigFile().contains("[OBSERVANCE]\r\nMOIS=6") ||
                 test::readConfigFile().contains("[OBSERVANCE]\nMOIS=6"))
         << test::readConfigFile().toStdString();
-    AdherencePage again(&connection, {});
+    AdherencePage again(&connection, nullptr);
     EXPECT_EQ(again.monthsChoice()->currentText(), "6 mois");
     page->monthsChoice()->setCurrentIndex(1);
 }
@@ -696,12 +697,13 @@ TEST_F(AdherencePageTest, DatabaseErrorKeepsThePreviousRowsAndNothingRunsDuringT
 {
     show();
     ASSERT_EQ(page->grid()->shownRowCount(), 11);
-    refreshRunning = true;
+    runs.setBusy(true);
     page->fundChoice()->setCurrentIndex(1);
     page->refreshButton()->click();
     EXPECT_EQ(page->grid()->shownRowCount(), 11);
-    refreshRunning = false;
-    page->computePending();
+    runs.setBusy(false);
+    EXPECT_EQ(page->grid()->shownRowCount(), 11) << "from the event loop";
+    QApplication::processEvents();
     EXPECT_EQ(page->grid()->shownRowCount(), 6); // CNAS
 
     connection.close();

@@ -70,7 +70,7 @@ protected:
     }
 
     int currentPage() const { return form->pageControl()->currentIndex(); }
-    RecapPage *recapPage() const { return form->recapPage(); }
+    RecapPage *recapPage() const { return form->pages().page<RecapPage>(); }
     void press(const char *button) { clickWithMouse(widget(QLatin1String(button))); }
     static QString desktop() { return s_home->path() + QStringLiteral("/Desktop"); }
 
