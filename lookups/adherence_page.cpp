@@ -86,25 +86,25 @@ GridColumn formatted(GridColumn c, CellFormat format, CellRule rule = CellRule::
 grid::GridColumns treatmentColumns()
 {
     grid::GridColumns columns = {
-        boldBlue(column(QStringLiteral("Bénéficiaire"), QStringLiteral("beneficiaire"), 190, Qt::AlignLeft)),
-        column(QStringLiteral("N° Assuré"), QStringLiteral("num_ass"), 110, Qt::AlignLeft),
-        formatted(column(QStringLiteral("Caisse"), QStringLiteral("caisse"), 64, Qt::AlignHCenter),
+        boldBlue(column(QStringLiteral("Bénéficiaire"), QStringLiteral("beneficiaire"), 170, Qt::AlignLeft)),
+        column(QStringLiteral("N° Assuré"), QStringLiteral("num_ass"), 100, Qt::AlignLeft),
+        formatted(column(QStringLiteral("Caisse"), QStringLiteral("caisse"), 56, Qt::AlignHCenter),
                   CellFormat::Plain, CellRule::FundColour),
-        boldBlue(column(QStringLiteral("Molécule"), QStringLiteral("molecule"), 170, Qt::AlignLeft)),
-        column(QStringLiteral("Délivrances"), QStringLiteral("delivrances"), 70, Qt::AlignHCenter),
+        boldBlue(column(QStringLiteral("Molécule"), QStringLiteral("molecule"), 150, Qt::AlignLeft)),
+        column(QStringLiteral("Délivrances"), QStringLiteral("delivrances"), 60, Qt::AlignHCenter),
         column(QStringLiteral("Boîtes"), QStringLiteral("boites"), 50, Qt::AlignHCenter),
-        formatted(column(QStringLiteral("1re délivrance"), QStringLiteral("premiere"), 90, Qt::AlignHCenter),
+        formatted(column(QStringLiteral("1re délivrance"), QStringLiteral("premiere"), 70, Qt::AlignHCenter),
                   CellFormat::Date),
-        formatted(column(QStringLiteral("Dernière délivrance"), QStringLiteral("derniere"), 90, Qt::AlignHCenter),
+        formatted(column(QStringLiteral("Dernière délivrance"), QStringLiteral("derniere"), 70, Qt::AlignHCenter),
                   CellFormat::Date),
-        formatted(column(QStringLiteral("Fin de couverture"), QStringLiteral("fin_couverture"), 90,
+        formatted(column(QStringLiteral("Fin de couverture"), QStringLiteral("fin_couverture"), 70,
                          Qt::AlignHCenter),
                   CellFormat::Date, CellRule::None, true),
-        column(QStringLiteral("Jours couverts"), QStringLiteral("jours_couverts"), 70, Qt::AlignHCenter),
-        column(QStringLiteral("Jours de la période"), QStringLiteral("jours_periode"), 70, Qt::AlignHCenter),
-        formatted(column(QStringLiteral("Observance (%)"), QStringLiteral("observance"), 80, Qt::AlignHCenter),
+        column(QStringLiteral("Jours couverts"), QStringLiteral("jours_couverts"), 50, Qt::AlignHCenter),
+        column(QStringLiteral("Jours de la période"), QStringLiteral("jours_periode"), 50, Qt::AlignHCenter),
+        formatted(column(QStringLiteral("Observance (%)"), QStringLiteral("observance"), 60, Qt::AlignHCenter),
                   CellFormat::OneDecimal, CellRule::AdherenceRate, true),
-        formatted(column(QStringLiteral("Statut"), QStringLiteral("statut"), 80, Qt::AlignHCenter),
+        formatted(column(QStringLiteral("Statut"), QStringLiteral("statut"), 70, Qt::AlignHCenter),
                   CellFormat::Plain, CellRule::AdherenceStatus, true),
         column(QStringLiteral("Jours sans traitement"), QStringLiteral("jours_sans"), 0, Qt::AlignHCenter),
     };
@@ -131,6 +131,9 @@ grid::GridColumns householdColumns()
         column(QStringLiteral("Jours sans traitement"), QStringLiteral("jours_sans"), 0, Qt::AlignHCenter),
     };
     columns[4].format = CellFormat::Date;
+    for (GridColumn &c : columns)
+        if (c.field != QLatin1String("molecule") && c.field != QLatin1String("beneficiaire"))
+            c.fitText = true;
     return columns;
 }
 
@@ -329,7 +332,10 @@ AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *pa
     auto *grids = new QVBoxLayout;
     grids->setSpacing(0);
     body->addLayout(grids, 1);
-    m_grid = new grid::DataGrid(treatmentColumns(), lookup::dispensingGridLook(), *m_rowsSource, this);
+    // Titles on two lines: the fourteen columns stay in sight beside the chart.
+    grid::GridLook look = lookup::dispensingGridLook();
+    look.titleHeight = 40;
+    m_grid = new grid::DataGrid(treatmentColumns(), look, *m_rowsSource, this);
     m_grid->setObjectName(QStringLiteral("adherenceGrid"));
     m_grid->setExportName(QStringLiteral("Observance.csv"));
     grids->addWidget(m_grid, 3);
@@ -339,7 +345,7 @@ AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *pa
     m_householdTitle->setContentsMargins(8, 4, 8, 4);
     grids->addWidget(m_householdTitle);
     m_householdGrid =
-        new grid::DataGrid(householdColumns(), lookup::dispensingGridLook(), *m_householdSource, this);
+        new grid::DataGrid(householdColumns(), look, *m_householdSource, this);
     m_householdGrid->setObjectName(QStringLiteral("householdGrid"));
     m_householdGrid->setExportName(QStringLiteral("Calendrier du foyer.csv"));
     grids->addWidget(m_householdGrid, 1);
@@ -353,8 +359,8 @@ AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *pa
     description.colorPerPoint = true; // the filtered molecule's bar in amber
     description.draggable = false;
     m_chart = new charts::ChartView(description, this);
-    m_chart->setMinimumWidth(380);
-    m_chart->setMaximumWidth(460);
+    m_chart->setMinimumWidth(320);
+    m_chart->setMaximumWidth(340);
     m_chart->chart()->setTitle(QStringLiteral("Part des patients observants, par molécule"));
     // The bar's mark: its share of observant patients and its number of patients.
     m_chart->setMarkTextHandler([this](int, int bar, const QString &) {
