@@ -86,11 +86,11 @@ GridColumn formatted(GridColumn c, CellFormat format, CellRule rule = CellRule::
 grid::GridColumns treatmentColumns()
 {
     grid::GridColumns columns = {
-        boldBlue(column(QStringLiteral("Bénéficiaire"), QStringLiteral("beneficiaire"), 170, Qt::AlignLeft)),
+        boldBlue(column(QStringLiteral("Bénéficiaire"), QStringLiteral("beneficiaire"), 150, Qt::AlignLeft)),
         column(QStringLiteral("N° Assuré"), QStringLiteral("num_ass"), 100, Qt::AlignLeft),
         formatted(column(QStringLiteral("Caisse"), QStringLiteral("caisse"), 56, Qt::AlignHCenter),
                   CellFormat::Plain, CellRule::FundColour),
-        boldBlue(column(QStringLiteral("Molécule"), QStringLiteral("molecule"), 150, Qt::AlignLeft)),
+        boldBlue(column(QStringLiteral("Molécule"), QStringLiteral("molecule"), 135, Qt::AlignLeft)),
         column(QStringLiteral("Délivrances"), QStringLiteral("delivrances"), 60, Qt::AlignHCenter),
         column(QStringLiteral("Boîtes"), QStringLiteral("boites"), 50, Qt::AlignHCenter),
         formatted(column(QStringLiteral("1re délivrance"), QStringLiteral("premiere"), 70, Qt::AlignHCenter),
@@ -359,16 +359,16 @@ AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *pa
     description.colorPerPoint = true; // the filtered molecule's bar in amber
     description.draggable = false;
     m_chart = new charts::ChartView(description, this);
-    m_chart->setMinimumWidth(320);
-    m_chart->setMaximumWidth(340);
-    m_chart->chart()->setTitle(QStringLiteral("Part des patients observants, par molécule"));
-    // The bar's mark: its share of observant patients and its number of patients.
+    m_chart->setMinimumWidth(270);
+    m_chart->setMaximumWidth(280);
+    m_chart->chart()->setTitle(QStringLiteral("Observants par molécule (patients)"));
+    // The bar's mark: its share of observant patients and, in brackets, its number of patients.
     m_chart->setMarkTextHandler([this](int, int bar, const QString &) {
         const int index = int(m_shares.size()) - 1 - bar; // bars are drawn from the bottom up
         if (index < 0 || index >= int(m_shares.size()))
             return QString();
         const MoleculeShare &share = m_shares[size_t(index)];
-        return QStringLiteral("%1 % (%2 pat.)")
+        return QStringLiteral("%1 % (%2)")
             .arg(QLocale().toString(100.0 * share.observant / share.patients, 'f', 0), numberText(share.patients));
     });
     body->addWidget(m_chart);

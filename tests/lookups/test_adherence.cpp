@@ -647,9 +647,9 @@ TEST_F(AdherencePageTest, AClickOnAMoleculeOfTheChartFiltersTheGridAndASecondCle
     QStringList bars;
     for (int i = 0; i < chart->pointCount(0); ++i)
         bars << chart->point(0, i).label + u' ' + chart->markText(0, i);
-    EXPECT_EQ(bars, (QStringList{"METFORMINE 100 % (1 pat.)", "KARDEGIC 75 B/30 SACHET 0 % (1 pat.)",
-                                 "HUILE D'ONAGRE 100% 100 % (1 pat.)", "AMLODIPINE 0 % (2 pat.)",
-                                 "LEVOTHYROXINE 67 % (3 pat.)", "ATORVASTATINE 0 % (3 pat.)"}));
+    EXPECT_EQ(bars, (QStringList{"METFORMINE 100 % (1)", "KARDEGIC 75 B/30 SACHET 0 % (1)",
+                                 "HUILE D'ONAGRE 100% 100 % (1)", "AMLODIPINE 0 % (2)", "LEVOTHYROXINE 67 % (3)",
+                                 "ATORVASTATINE 0 % (3)"}));
 
     // ATORVASTATINE has no observant patient: its bar has no length, its row still answers.
     clickChartRow(5);
