@@ -35,7 +35,8 @@ enum class MainPage
     Distribution = 5,
     InsuredLookup = 6,
     Traceability = 7,
-    Renewals = 8
+    Renewals = 8,
+    Adherence = 9
 };
 
 class PageStack;

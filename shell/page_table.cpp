@@ -5,6 +5,7 @@
 #include "analytics/monthly_page.h"
 #include "core/clock.h"
 #include "data/data_module.h"
+#include "lookups/adherence_page.h"
 #include "lookups/insured_lookup.h"
 #include "lookups/renewals_page.h"
 #include "lookups/traceability_lookup.h"
@@ -82,6 +83,13 @@ const std::vector<PageRow> &pageRows()
              // Printed on the preview page, whose "Fermer" comes back to the list.
              auto *page = new RenewalsPage(stack.connection(), &stack.runs());
              QObject::connect(page, &RenewalsPage::previewRequested, &stack,
+                              [&stack, page](const Recap &report) { stack.showPreview(report, page); });
+             return page;
+         }},
+        {"adherence", "Observance", "Observance des traitements chroniques", nullptr, nullptr,
+         [](PageStack &stack, QWidget *) {
+             auto *page = new AdherencePage(stack.connection(), &stack.runs());
+             QObject::connect(page, &AdherencePage::previewRequested, &stack,
                               [&stack, page](const Recap &report) { stack.showPreview(report, page); });
              return page;
          }},

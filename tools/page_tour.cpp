@@ -1,13 +1,15 @@
 // The demo's tour of the dashboard without a display: the real data module and main window on
 // the demo database (settings from $XDG_DATA_HOME/Ordilux, as the program reads them), the empty
-// demo password given, then one PNG per page and sub-page shown, and the renewals page with its
-// list on the preview page, into the folder given.
+// demo password given, then one PNG per page and sub-page shown, the renewals page with its
+// list on the preview page, and the observance page with a household's calendar open, into the
+// folder given.
 #include "analytics/monthly_page.h"
 #include "analytics/fund_page.h"
 #include "analytics/monthly_charts.h"
 #include "core/desktop_services.h"
 #include "data/data_module.h"
 #include "ui/connection_steps.h"
+#include "lookups/adherence_page.h"
 #include "lookups/renewals_page.h"
 #include "shell/login_panel.h"
 #include "shell/main_window.h"
@@ -84,7 +86,23 @@ int main(int argc, char **argv)
         ++saved;
     else
         std::fprintf(stderr, "renewals preview not shown or not written\n");
+    // The observance page computes when first shown; the first row whose household holds three
+    // treatments or more is selected, so that the picture shows a family's calendar.
+    window.pageControl()->setCurrentIndex(static_cast<int>(MainPage::Adherence));
+    QApplication::processEvents();
+    AdherencePage *adherence = window.pages().page<AdherencePage>();
+    for (int row = 0; row < adherence->grid()->shownRowCount(); ++row) {
+        adherence->grid()->selectShownRow(row);
+        if (adherence->householdGrid()->shownRowCount() >= 3)
+            break;
+    }
+    QApplication::processEvents();
+    if (adherence->grid()->shownRowCount() > 0 && adherence->householdGrid()->shownRowCount() > 0 &&
+        window.grab().save(folder.filePath(QStringLiteral("observance.png"))))
+        ++saved;
+    else
+        std::fprintf(stderr, "observance page without rows or household, or not written\n");
     window.pageControl()->setCurrentIndex(0);
     std::printf("%d captures dans %s\n", saved, qPrintable(folder.absolutePath()));
-    return saved == 14 ? 0 : 1;
+    return saved == 15 ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "analytics/distribution_page.h"
 #include "analytics/fund_page.h"
 #include "analytics/monthly_page.h"
+#include "lookups/adherence_page.h"
 #include "lookups/insured_lookup.h"
 #include "lookups/renewals_page.h"
 #include "lookups/traceability_lookup.h"
@@ -57,6 +58,7 @@ TEST_F(PageStackTest, EveryRowsPageIsFoundByItsClassInItsOwnTab)
         {pages.page<InsuredLookup>(), MainPage::InsuredLookup},
         {pages.page<TraceabilityLookup>(), MainPage::Traceability},
         {pages.page<RenewalsPage>(), MainPage::Renewals},
+        {pages.page<AdherencePage>(), MainPage::Adherence},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(static_cast<int>(row.tab));

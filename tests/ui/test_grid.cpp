@@ -224,6 +224,28 @@ TEST_F(GridTest, ColourRules)
     EXPECT_EQ(colour(1), QColor(255, 0, 0));                                             // 14 March
     EXPECT_EQ(colour(3), QColor(0, 106, 106));                                           // today
     EXPECT_FALSE(grid->proxy()->index(2, DayColumn).data(Qt::ForegroundRole).isValid()); // empty
+
+    // Observance: the rate from 80 % teal, from 50 % amber, below red; the statuses alike.
+    const struct
+    {
+        double rate;
+        QColor colour;
+    } rates[] = {{100, followUpTeal}, {80, followUpTeal},   {79.9, adherenceAmber},
+                 {50, adherenceAmber}, {49.9, followUpRed}, {0, followUpRed}};
+    for (const auto &r : rates) {
+        EXPECT_EQ(adherenceRateColour(r.rate), r.colour) << r.rate;
+        EXPECT_EQ(ruleColour(CellRule::AdherenceRate, r.rate), r.colour) << r.rate;
+    }
+    EXPECT_FALSE(ruleColour(CellRule::AdherenceRate, QVariant()).isValid());
+    const std::pair<const char *, QColor> statuses[] = {{"Observant", followUpTeal},
+                                                        {"Partiel", adherenceAmber},
+                                                        {"Faible", followUpRed},
+                                                        {"Interrompu", followUpRed}};
+    for (const auto &[status, colour] : statuses)
+        EXPECT_EQ(ruleColour(CellRule::AdherenceStatus, QString::fromLatin1(status)), colour) << status;
+    EXPECT_FALSE(adherenceStatusColour(QString()).isValid());
+    EXPECT_EQ(cellText(84.6, CellFormat::OneDecimal), QLocale().toString(84.6, 'f', 1));
+    EXPECT_EQ(cellText(100.0, CellFormat::OneDecimal), QLocale().toString(100.0, 'f', 1));
 }
 
 TEST_F(GridTest, SelectionKeepsItsColourWithoutFocusAndTheGridIsReadOnly)
@@ -335,6 +357,33 @@ TEST(GridWidths, FixedWidthsStayAndFittedColumnsGrowToTheirLongestText)
     const int needed = QFontMetrics(grid.font()).horizontalAdvance(QStringLiteral("123456789"));
     EXPECT_GT(grid.columnWidth(CountColumn), needed);
     EXPECT_EQ(grid.columnWidth(AmountColumn), 80);
+}
+
+// A title strip tall enough for two lines takes a long title on two: its fitted column needs
+// about half the width; a strip of one line keeps the title whole on it.
+TEST(GridWidths, ATallTitleStripFitsALongTitleOnTwoLines)
+{
+    MemorySource source;
+    source.rows = {{QStringLiteral("x"), qlonglong(1), 1.0, QDate(2026, 1, 2)}};
+    GridColumns columns = testColumns();
+    columns[CountColumn].title = QStringLiteral("Jours sans traitement");
+    columns[CountColumn].width = 10;
+    columns[CountColumn].fitText = true;
+    GridLook oneLine;
+    GridLook twoLines;
+    twoLines.titleHeight = 60;
+    DataGrid wide(columns, oneLine, source);
+    wide.reload();
+    DataGrid narrow(columns, twoLines, source);
+    narrow.reload();
+    QFont font = wide.font();
+    font.setPointSize(oneLine.titlePointSize);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    EXPECT_GE(wide.columnWidth(CountColumn), metrics.horizontalAdvance(QStringLiteral("Jours sans traitement")));
+    EXPECT_LT(narrow.columnWidth(CountColumn), wide.columnWidth(CountColumn));
+    EXPECT_GE(narrow.columnWidth(CountColumn), metrics.horizontalAdvance(QStringLiteral("traitement")));
+    EXPECT_GE(narrow.columnWidth(CountColumn), metrics.horizontalAdvance(QStringLiteral("Jours sans")));
 }
 
 } // namespace

@@ -21,6 +21,22 @@ QColor followUpColour(const QDate &date, const QDate &today)
     return date >= today ? followUpTeal : followUpRed;
 }
 
+QColor adherenceRateColour(double percent)
+{
+    if (percent >= 80)
+        return followUpTeal;
+    return percent >= 50 ? adherenceAmber : followUpRed;
+}
+
+QColor adherenceStatusColour(const QString &status)
+{
+    if (status == QLatin1String("Observant"))
+        return followUpTeal;
+    if (status == QLatin1String("Partiel"))
+        return adherenceAmber;
+    return status.isEmpty() ? QColor() : followUpRed;
+}
+
 QColor ruleColour(CellRule rule, const QVariant &value)
 {
     switch (rule) {
@@ -36,6 +52,10 @@ QColor ruleColour(CellRule rule, const QVariant &value)
         if (value.isNull())
             return {};
         return value.toLongLong() >= 0 ? followUpTeal : followUpRed;
+    case CellRule::AdherenceRate:
+        return value.isNull() ? QColor() : adherenceRateColour(value.toDouble());
+    case CellRule::AdherenceStatus:
+        return adherenceStatusColour(value.toString());
     case CellRule::None:
     case CellRule::RowNumber:
         break;

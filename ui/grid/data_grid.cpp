@@ -32,6 +32,41 @@ QFont cellFont(const QFont &base, const CellFont &font)
     return result;
 }
 
+// A title strip tall enough for two lines takes a long title on two lines, split between words
+// where the wider line is narrowest; a grid of many columns then keeps them all in sight.
+bool titlesOnTwoLines(const GridLook &look, const QFontMetrics &metrics)
+{
+    return look.titleHeight >= 2 * metrics.lineSpacing() + 4;
+}
+
+QString twoLineTitle(const QString &title, const QFontMetrics &metrics)
+{
+    const QStringList words = title.split(u' ', Qt::SkipEmptyParts);
+    QString best = title;
+    int bestWidth = metrics.horizontalAdvance(title);
+    for (qsizetype split = 1; split < words.size(); ++split) {
+        const QString first = words.mid(0, split).join(u' ');
+        const QString second = words.mid(split).join(u' ');
+        const int width = qMax(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+        if (width < bestWidth) {
+            bestWidth = width;
+            best = first + u'\n' + second;
+        }
+    }
+    return best;
+}
+
+// The width a title needs, on the lines it is drawn on.
+int titleWidth(const QString &title, const GridLook &look, const QFontMetrics &metrics)
+{
+    if (!titlesOnTwoLines(look, metrics))
+        return metrics.horizontalAdvance(title);
+    int width = 0;
+    for (const QString &line : twoLineTitle(title, metrics).split(u'\n'))
+        width = qMax(width, metrics.horizontalAdvance(line));
+    return width;
+}
+
 // Column titles: the grid's (or the column's own) title ground, bold titles, a sort mark on the
 // sorted column.
 class GridHeader : public QHeaderView
@@ -72,9 +107,13 @@ protected:
             column.titleIcon.paint(painter, QRect(textRect.center().x() - side / 2 + 1,
                                                   textRect.center().y() - side / 2 + 1, side, side));
         } else {
-            const QString title =
-                painter->fontMetrics().elidedText(column.title, Qt::ElideRight, textRect.width());
-            painter->drawText(textRect, Qt::AlignCenter, title);
+            const QFontMetrics metrics = painter->fontMetrics();
+            QStringList lines{column.title};
+            if (titlesOnTwoLines(m_look, metrics) && metrics.horizontalAdvance(column.title) > textRect.width())
+                lines = twoLineTitle(column.title, metrics).split(u'\n');
+            for (QString &line : lines)
+                line = metrics.elidedText(line, Qt::ElideRight, textRect.width());
+            painter->drawText(textRect, Qt::AlignCenter, lines.join(u'\n'));
         }
         if (sorted) {
             // A small triangle: up for ascending, down for descending.
@@ -332,7 +371,7 @@ void DataGrid::fitColumns()
         const GridColumn &column = table[c];
         if (!column.fitText || column.hidden || column.width <= 0)
             continue;
-        int needed = qMax(column.width, titleMetrics.horizontalAdvance(column.title) + padding +
+        int needed = qMax(column.width, titleWidth(column.title, m_look, titleMetrics) + padding +
                                             (column.sortable ? 10 : 0));
         const QFontMetrics metrics(cellFont(font(), column.font));
         const int rows = qMin(m_proxy->rowCount(), sampledRows);

@@ -13,7 +13,8 @@ enum class CellFormat
 {
     Plain,  // numbers in their plain decimal form, texts as they are
     Amount, // "#,#0.00" with the user's separators
-    Date    // the user's short date format
+    Date,      // the user's short date format
+    OneDecimal // one decimal with the user's separator ("84,6"), a proportion in %
 };
 
 // A colour rule that depends on the cell's value (see cell_rules.h).
@@ -24,7 +25,9 @@ enum class CellRule
     FundColour, // "CNAS" in one blue, any other fund in green
     RateColour, // "80%" in the same blue, any other rate in green
     FollowUp,   // a next-prescription date: teal when today or later, red before today
-    DaysLeft    // a number of days left: teal from 0 up, red below 0 (overdue)
+    DaysLeft,   // a number of days left: teal from 0 up, red below 0 (overdue)
+    AdherenceRate,  // a proportion of days covered in %: teal from 80, amber from 50, red below
+    AdherenceStatus // "Observant" teal, "Partiel" amber, "Faible" and "Interrompu" red
 };
 
 struct CellFont

@@ -18,6 +18,8 @@ QString cellText(const QVariant &value, CellFormat format)
         return format == CellFormat::Amount ? formats::amountText(double(value.toLongLong()), locale)
                                             : QString::number(value.toLongLong());
     case QMetaType::Double:
+        if (format == CellFormat::OneDecimal)
+            return locale.toString(value.toDouble(), 'f', 1);
         return format == CellFormat::Amount ? formats::amountText(value.toDouble(), locale)
                                             : formats::shortestDecimal(value.toDouble(), locale);
     case QMetaType::QDate:

@@ -1,0 +1,141 @@
+-- Observance of the chronic treatments over the last :MONTHS months up to :TODAY (the workstation's
+-- today): one row per chronic treatment, worst proportion of days covered first.
+-- A treatment is a beneficiary and a molecule (the medicine itself when it has no DCI code), so a
+-- switch to another brand of the molecule goes on the same treatment.
+-- A dispensing is one invoice of the treatment dated from the same day :MONTHS months before
+-- :TODAY (included) to :TODAY: its supply is the longest duration of the treatment's lines on
+-- it, its boxes their quantities' sum. Only supplies of 28 days or more count.
+-- A treatment is chronic when it has counted dispensings on two different dates or more, and
+-- when its first one (the index date) opens a span of 91 days or more up to :TODAY, both days
+-- included: the proportion is worth nothing on a shorter span.
+-- Coverage: the dispensings in date order, then invoice number; each covers its supply in days
+-- from its date, or from the day after the previous coverage ends when that is later (the patient
+-- finishes the boxes at home first). With S(i) the running sum of the supplies up to i,
+-- dispensing i's coverage ends on S(i) - 1 + the greatest of date(j) - S(j - 1) for j up to i:
+-- one window pass, no recursion. Only covered days up to :TODAY count (a stockpile that runs
+-- beyond it covers nothing yet); none come before the index date.
+-- Observance = covered days / days from the index date to :TODAY, both included, in % with one
+-- decimal. Status: "Interrompu" when the coverage ended more than 30 days before :TODAY,
+-- otherwise "Observant" from 80 %, "Partiel" from 50 %, "Faible" below.
+-- The fund is that of the latest dispensing's invoice. The molecule's name is its DCI name (the
+-- first in alphabetical order should its medicines spell it differently), or the medicine's
+-- designation for a medicine without DCI code.
+-- The choices (:FUND empty or CNAS or CASNOS, :STATUS empty or a status, :SEARCH empty or a part
+-- of the DCI name or of the designation of one of the molecule's medicines, whatever the brand
+-- dispensed, matched as plain text without regard to case) set CHOISI; the rows returned are the chosen treatments and every other
+-- chronic treatment of their insured numbers (all ranks), for the household's calendar.
+WITH choice AS MATERIALIZED (
+SELECT CAST(:TODAY AS DATE) today,
+CAST(CAST(:TODAY AS DATE) - MAKE_INTERVAL(months => CAST(:MONTHS AS INTEGER)) AS DATE) first_day,
+CAST(:FUND AS TEXT) fund, CAST(:STATUS AS TEXT) status, LOWER(CAST(:SEARCH AS TEXT)) search
+),
+medicine AS (
+SELECT m.num_enr,
+CASE WHEN COALESCE(TRIM(m.code_dci), '') = '' THEN 'E' || m.num_enr ELSE 'D' || TRIM(m.code_dci) END treatment,
+CONCAT(m.nom_com, ' ', m.dosage, ' ', m.conditionnement, ' ', fo.libelle_court) designation,
+m.nom_dci
+FROM medicament m
+LEFT JOIN forme fo ON fo.code_forme = m.code_forme
+),
+molecule AS (
+SELECT md.treatment,
+CASE WHEN LEFT(md.treatment, 1) = 'D' THEN MIN(md.nom_dci) ELSE MIN(md.designation) END::VARCHAR(100) molecule,
+BOOL_OR(c.search = '' OR STRPOS(LOWER(COALESCE(md.nom_dci, '')), c.search) > 0
+OR STRPOS(LOWER(md.designation), c.search) > 0) found
+FROM medicine md, choice c
+GROUP BY md.treatment
+),
+-- The period's lines of 28 days or more: only their invoices and treatments make dispensings.
+long_lines AS (
+SELECT f.num_fact, f.date_fact::DATE date_fact, f.code_centre_as, f.num_assure, f.rang_ad,
+md.treatment, d.qte, d.duree_trait
+FROM choice c
+JOIN facture f ON f.date_fact BETWEEN c.first_day AND c.today
+JOIN detail_fact d ON d.num_fact = f.num_fact
+JOIN medicine md ON md.num_enr = d.num_enr
+WHERE d.duree_trait >= 28
+),
+dispensings AS MATERIALIZED (
+SELECT l.num_fact, LENGTH(l.num_fact) fact_length, l.date_fact, l.code_centre_as, l.num_assure, l.rang_ad,
+l.treatment, MAX(l.duree_trait) supply, SUM(l.qte) boxes
+FROM long_lines l
+GROUP BY l.num_fact, l.date_fact, l.code_centre_as, l.num_assure, l.rang_ad, l.treatment
+),
+running AS (
+SELECT d.*, SUM(d.supply) OVER w supplied,
+ROW_NUMBER() OVER w rank_in_treatment,
+COUNT(*) OVER (PARTITION BY d.num_assure, d.rang_ad, d.treatment) treatment_dispensings
+FROM dispensings d
+WINDOW w AS (PARTITION BY d.num_assure, d.rang_ad, d.treatment
+ORDER BY d.date_fact, d.fact_length, d.num_fact ROWS UNBOUNDED PRECEDING)
+),
+covered AS (
+SELECT r.*, MAX(r.date_fact - CAST(r.supplied - r.supply AS INTEGER)) OVER (
+PARTITION BY r.num_assure, r.rang_ad, r.treatment
+ORDER BY r.date_fact, r.fact_length, r.num_fact ROWS UNBOUNDED PRECEDING)
++ CAST(r.supplied - 1 AS INTEGER) coverage_end
+FROM running r
+),
+treatments AS (
+SELECT v.num_assure, v.rang_ad, v.treatment, COUNT(*) dispensings, SUM(v.boxes) boxes,
+MIN(v.date_fact) first_date, MAX(v.date_fact) last_date, MAX(v.coverage_end) coverage_end,
+SUM(GREATEST(0, LEAST(v.coverage_end, (SELECT c.today FROM choice c)) - (v.coverage_end - v.supply + 1) + 1)) covered_days,
+(SELECT c.today FROM choice c) - MIN(v.date_fact) + 1 period_days,
+MAX(v.code_centre_as) FILTER (WHERE v.rank_in_treatment = v.treatment_dispensings) code_centre_as
+FROM covered v
+GROUP BY v.num_assure, v.rang_ad, v.treatment
+HAVING MIN(v.date_fact) < MAX(v.date_fact) AND (SELECT c.today FROM choice c) - MIN(v.date_fact) + 1 >= 91
+),
+-- The boxes of the shorter lines on the chronic treatments' dispensings (same invoice and
+-- treatment) belong to those dispensings too. Looked up last and for the chronic treatments
+-- alone: most of the period's lines are short, and few of them share an invoice and treatment
+-- with a long line. The lateral sub-select with OFFSET 0 reads each dispensing's invoice through
+-- the invoice-number index: the server cannot know how few they are.
+short_lines AS MATERIALIZED (
+SELECT s.num_assure, s.rang_ad, s.treatment, d.num_enr, d.qte
+FROM treatments t
+JOIN dispensings s ON s.num_assure = t.num_assure AND s.rang_ad = t.rang_ad AND s.treatment = t.treatment
+CROSS JOIN LATERAL (SELECT d.num_enr, d.qte FROM detail_fact d
+WHERE d.num_fact = s.num_fact AND d.duree_trait < 28 OFFSET 0) d
+),
+short_boxes AS (
+SELECT l.num_assure, l.rang_ad, l.treatment, SUM(l.qte) boxes
+FROM short_lines l
+JOIN medicine md ON md.num_enr = l.num_enr AND md.treatment = l.treatment
+GROUP BY l.num_assure, l.rang_ad, l.treatment
+),
+rated AS (
+SELECT t.*, t.boxes + COALESCE(sb.boxes, 0) all_boxes,
+ROUND(t.covered_days * 100.0 / t.period_days, 1) observance,
+GREATEST(0, c.today - t.coverage_end) days_without,
+(CASE WHEN LEFT(t.code_centre_as, 1) = '1' THEN 'CNAS'
+WHEN LEFT(t.code_centre_as, 1) = '2' THEN 'CASNOS'
+ELSE 'INCONNU' END)::VARCHAR(8) caisse,
+(CASE WHEN c.today - t.coverage_end > 30 THEN 'Interrompu'
+WHEN ROUND(t.covered_days * 100.0 / t.period_days, 1) >= 80 THEN 'Observant'
+WHEN ROUND(t.covered_days * 100.0 / t.period_days, 1) >= 50 THEN 'Partiel'
+ELSE 'Faible' END)::VARCHAR(10) statut
+FROM treatments t
+CROSS JOIN choice c
+LEFT JOIN short_boxes sb ON sb.num_assure = t.num_assure AND sb.rang_ad = t.rang_ad AND sb.treatment = t.treatment
+),
+chosen AS (
+SELECT r.*, (c.fund = '' OR r.caisse = c.fund) AND (c.status = '' OR r.statut = c.status) AND mo.found choisi
+FROM rated r, choice c, molecule mo
+WHERE mo.treatment = r.treatment
+),
+households AS (
+SELECT h.*, BOOL_OR(h.choisi) OVER (PARTITION BY h.num_assure) household_chosen
+FROM chosen h
+)
+SELECT CONCAT(b.nom, ' ', b.prenom)::VARCHAR(50) beneficiaire,
+CONCAT(h.num_assure, '-', h.rang_ad)::VARCHAR(15) num_ass,
+h.caisse, mo.molecule,
+h.dispensings delivrances, h.all_boxes boites, h.first_date premiere, h.last_date derniere,
+h.coverage_end fin_couverture, h.covered_days jours_couverts, h.period_days jours_periode,
+h.observance, h.statut, h.days_without jours_sans, h.num_assure, h.treatment, h.choisi
+FROM households h
+JOIN molecule mo ON mo.treatment = h.treatment
+LEFT JOIN beneficiaire b ON b.num_assure = h.num_assure AND b.rang_ad = h.rang_ad
+WHERE h.household_chosen
+ORDER BY h.observance, beneficiaire, num_ass, mo.molecule
