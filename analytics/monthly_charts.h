@@ -3,6 +3,8 @@
 // with the overview (four stacked monthly charts), the turnover comparison of one month across
 // four years (month selector ComboBox1 in its caption bar) and the other comparisons (two by two).
 #include "data/query.h"
+
+#include <QDate>
 #include <QWidget>
 #include <vector>
 
@@ -48,6 +50,10 @@ public:
 
     // "C.A mois d'AVRIL (comparaison)", "C.A mois de FÉVRIER (comparaison)", ...
     static QString comparisonTitle(const QString &pattern, const QString &monthName);
+
+Q_SIGNALS:
+    // A month of a chart was clicked: its first day, and the chart's fund ("" for every fund).
+    void monthClicked(const QDate &month, const QString &fundDigit);
 
 private:
     QWidget *buildOverview();

@@ -144,15 +144,6 @@ QString amountOfCents(qint64 cents)
     return formats::amountText(double(cents) / 100.0, QLocale());
 }
 
-// Statements of a period may sort half a million lines: room to do it in memory, and no
-// just-in-time compilation, which costs more than it saves here.
-void openSalesQuery(Query &query)
-{
-    const SessionSetting noJit(query.connection(), "jit", "off");
-    const SessionSetting sortMemory(query.connection(), "work_mem", "128MB");
-    query.open();
-}
-
 QString dayText(const QDate &day)
 {
     return day.toString(QStringLiteral("dd/MM/yyyy"));
@@ -229,6 +220,15 @@ void setBrandChoices(Query &query, const SalesRange &range, const QString &fundD
     query.setParam(QStringLiteral("LAST_DAY"), range.last.toString(Qt::ISODate));
     query.setParam(QStringLiteral("FUND"), fundDigit);
     query.setParam(QStringLiteral("PRODUCT"), product);
+}
+
+// A year's lines are half a million rows to sort: room to do it in memory, and no just-in-time
+// compilation, which costs more than it saves here.
+void openSalesQuery(Query &query)
+{
+    const SessionSetting noJit(query.connection(), "jit", "off");
+    const SessionSetting sortMemory(query.connection(), "work_mem", "128MB");
+    query.open();
 }
 
 SalesTotals salesTotals(const Query &sales)

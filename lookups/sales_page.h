@@ -65,6 +65,10 @@ void setSalesChoices(Query &query, const SalesRange &range, const QString &fundD
                      const QString &search);
 void setBrandChoices(Query &query, const SalesRange &range, const QString &fundDigit, const QString &product);
 
+// Opens a sales or brand statement with the session settings that keep it fast; an error leaves
+// the query closed and propagates.
+void openSalesQuery(Query &query);
+
 // The period's figures that every row of the sales statement carries, amounts in cents.
 struct SalesTotals
 {

@@ -10,6 +10,7 @@
 #include "data/data_module.h"
 #include "lookups/insured_lookup.h"
 #include "lookups/renewals_page.h"
+#include "lookups/sales_page.h"
 #include "lookups/traceability_lookup.h"
 #include "reports/recap_page.h"
 #include "reports/report_preview.h"
@@ -384,6 +385,8 @@ void MainWindow::buildPages(QWidget *parent)
         {hostPage("NxPageSheet629", "NxPanel190"), "water_drop", "Traçabilité", ""},
         {m_renewalsPage = new RenewalsPage(connection, [this] { return m_refreshing; }), "calendar_check",
          "Renouvellements", "Renouvellements à venir"},
+        {m_salesPage = new SalesPage(connection, [this] { return m_refreshing; }), "sales_bars", "Ventes",
+         "Ventes par produit"},
     };
     for (const auto &page : pages) {
         const int index = m_pages->addTab(page.sheet, QString());
@@ -408,6 +411,23 @@ void MainWindow::buildPages(QWidget *parent)
         m_previewLeftFor = MainPage::Renewals;
         m_pages->setCurrentIndex(static_cast<int>(MainPage::Preview));
     });
+    // ---- Sales page: its print, a month of the monthly charts, a medicine's dispensings ----
+    connect(m_salesPage, &SalesPage::previewRequested, this, [this](const Recap &sales) {
+        m_recapPage->showRecap(sales);
+        m_previewLeftFor = MainPage::Sales;
+        m_pages->setCurrentIndex(static_cast<int>(MainPage::Preview));
+    });
+    connect(m_monthlyCharts, &MonthlyCharts::monthClicked, this, [this](const QDate &month, const QString &fund) {
+        m_pages->setCurrentIndex(static_cast<int>(MainPage::Sales));
+        guardedSlot([&] { m_salesPage->showMonth(month, fund); })();
+    });
+    connect(m_salesPage, &SalesPage::dispensingsRequested, this, [this](const QString &designation) {
+        if (!m_traceabilityLookup)
+            return;
+        m_pages->setCurrentIndex(static_cast<int>(MainPage::Traceability));
+        guardedSlot([&] { m_traceabilityLookup->searchWholeWords(designation); })();
+    });
+    // ---- end of the sales page ----
     connect(m_recapPage, &RecapPage::closeRequested, this,
             [this] { m_pages->setCurrentIndex(static_cast<int>(m_previewLeftFor)); });
 
@@ -522,6 +542,10 @@ void MainWindow::refreshShowing(RunProgress::Input input)
             QMetaObject::invokeMethod(
                 m_renewalsPage,
                 [page = m_renewalsPage] { guardedSlot([page] { page->computePending(); })(); },
+                Qt::QueuedConnection);
+        if (m_salesPage)
+            QMetaObject::invokeMethod(
+                m_salesPage, [page = m_salesPage] { guardedSlot([page] { page->computePending(); })(); },
                 Qt::QueuedConnection);
         const auto later = [this](std::function<void()> operation) {
             QMetaObject::invokeMethod(

@@ -28,6 +28,7 @@ class MonthlyCharts;
 class InsuredLookup;
 class TraceabilityLookup;
 class RenewalsPage;
+class SalesPage;
 class LoginPanel;
 class RecapPage;
 struct RecapKind;
@@ -43,7 +44,8 @@ enum class MainPage
     Distribution = 5,
     InsuredLookup = 6,
     Traceability = 7,
-    Renewals = 8
+    Renewals = 8,
+    Sales = 9
 };
 
 class MainWindow : public QMainWindow
@@ -80,6 +82,7 @@ public:
     TraceabilityLookup *traceabilityLookup() const { return m_traceabilityLookup; }
     RecapPage *recapPage() const { return m_recapPage; }
     RenewalsPage *renewalsPage() const { return m_renewalsPage; }
+    SalesPage *salesPage() const { return m_salesPage; }
 
     // A tile's click: its recap on the preview page, unless its count is "0".
     void openRecap(const RecapKind &kind);
@@ -154,6 +157,7 @@ private:
     RecapPage *m_recapPage = nullptr;
     MainPage m_previewLeftFor = MainPage::Monthly; // where the preview's "Fermer" goes back to
     RenewalsPage *m_renewalsPage = nullptr; // page 8
+    SalesPage *m_salesPage = nullptr;       // page 9
     // Keyboard shortcuts that only make sense on one page (print, PDF, Escape).
     QShortcut *m_printShortcut = nullptr;
     QShortcut *m_pdfShortcut = nullptr;

@@ -3,6 +3,7 @@
 // fund and grouping; the ABC limits on and just past 80 % and 95 %; the brand shares; and the
 // page through its real widgets: names, choices, summary and reconciliation, the brand panel,
 // the wrong ranges, the double click, errors, the refresh run, print and PDF.
+#include "analytics/monthly_charts.h"
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/query.h"
@@ -11,6 +12,8 @@
 #include "tests/support/opened_files.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/support/testdb.h"
+#include "ui/charts/chart_comforts.h"
+#include "ui/charts/chart_view.h"
 #include "ui/charts/pareto_chart.h"
 #include "ui/grid/data_grid.h"
 
@@ -645,6 +648,64 @@ TEST_F(SalesPageTest, SearchFundMonthAndDoubleClick)
     EXPECT_EQ(asked.size(), 1);
     page->groupingChoice()->setCurrentIndex(0);
     EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+// From a month's bar to its products, on the demo data: for every month of this year, the
+// products' amount and the month's surcharges make the bar's turnover, to the cent; every fund
+// through the monthly chart's click, each fund against the same template narrowed to it.
+TEST_F(SalesPageTest, TheProductsOfAMonthAddUpToItsBar)
+{
+    test::useSchema(QString());
+    connection.close();
+    MonthlyCharts monthly(&connection);
+    Query overview(connection);
+    monthly.fillOverviewFirstHalf(overview);
+    auto *turnover = monthly.findChild<charts::ChartView *>(QStringLiteral("Chart1"));
+    ASSERT_NE(turnover, nullptr);
+    std::vector<std::pair<QDate, QString>> clicked;
+    QObject::connect(&monthly, &MonthlyCharts::monthClicked,
+                     [&clicked](const QDate &month, const QString &fund) { clicked.emplace_back(month, fund); });
+    EXPECT_TRUE(charts::pointTooltip(*turnover, 0, 0).endsWith(QStringLiteral("Un clic affiche les produits vendus ce mois-là.")));
+
+    const int year = serverToday.year();
+    int months = 0;
+    for (int i = 0; i < turnover->pointCount(0); ++i) {
+        const QString label = turnover->point(0, i).label;
+        if (!label.endsWith(QString::number(year)))
+            continue;
+        SCOPED_TRACE(label.toStdString());
+        clicked.clear();
+        Q_EMIT turnover->pointClicked(0, i);
+        ASSERT_EQ(clicked.size(), 1u);
+        EXPECT_EQ(clicked[0].first, QDate(year, label.left(2).toInt(), 1));
+        EXPECT_EQ(clicked[0].second, QString());
+        page->showMonth(clicked[0].first, clicked[0].second);
+        const SalesTotals totals = salesTotals(*page->rows());
+        EXPECT_EQ(totals.lineCents + totals.surchargeCents, std::llround(turnover->point(0, i).value * 100));
+        EXPECT_EQ(totals.lineCents + totals.surchargeCents, totals.turnoverCents); // no gap in the demo
+        ++months;
+    }
+    EXPECT_EQ(months, serverToday.month());
+
+    for (const char *fund : {"1", "2"}) {
+        Query perFund(connection);
+        perFund.loadTemplate(QStringLiteral("req120_3"));
+        perFund.setMacro(QStringLiteral("Where"),
+                         QStringLiteral("EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) AND "
+                                        "LEFT(CODE_CENTRE_AS, 1) = '%1'")
+                             .arg(QLatin1String(fund)));
+        perFund.open();
+        int fundMonths = 0;
+        for (; !perFund.eof(); perFund.next(), ++fundMonths) {
+            SCOPED_TRACE((QLatin1String(fund) + u' ' + perFund.fieldText(QStringLiteral("M"))).toStdString());
+            page->showMonth(QDate(year, int(perFund.fieldInt(QStringLiteral("MOIS"))), 1), QLatin1String(fund));
+            const SalesTotals totals = salesTotals(*page->rows());
+            EXPECT_EQ(totals.lineCents + totals.surchargeCents,
+                      std::llround(perFund.fieldFloat(QStringLiteral("MT_GLOBAL")) * 100));
+        }
+        EXPECT_EQ(fundMonths, serverToday.month());
+    }
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.value(0).text.toStdString();
 }
 
 TEST_F(SalesPageTest, DatabaseErrorKeepsTheRowsAndNothingRunsDuringTheRefreshRun)

@@ -176,8 +176,9 @@ TEST_F(MainWindowFrame, PagesInIndexOrderWithTheirTabsAndHints)
                     {"NxPageSheet627", false, ""},
                     {"NxPageSheet628", true, ""},
                     {"NxPageSheet629", true, ""},
-                    {"renewalsPage", true, "Renouvellements à venir"}};
-    ASSERT_EQ(pages->count(), 9);
+                    {"renewalsPage", true, "Renouvellements à venir"},
+                    {"salesPage", true, "Ventes par produit"}};
+    ASSERT_EQ(pages->count(), 10);
     for (int i = 0; i < pages->count(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(pages->widget(i)->objectName(), QLatin1String(expected[i].sheet));
