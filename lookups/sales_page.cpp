@@ -369,6 +369,10 @@ SalesPage::SalesPage(Connection *connection, std::function<bool()> refreshRunnin
     lower->setStretchFactor(1, 2);
     layout->addWidget(lower, 2);
 
+    // The range's fields start on the default period, also when the range is the one remembered.
+    const SalesRange initial = salesPeriodRange(SalesPeriod::LastTwelveMonths, clock::today());
+    m_from->setDate(initial.first);
+    m_to->setDate(initial.last);
     m_settingPeriod = true;
     m_period->setCurrentIndex(int(rememberedPeriod()));
     m_settingPeriod = false;

@@ -5,6 +5,7 @@
 // the wrong ranges, the double click, errors, the refresh run, print and PDF.
 #include "analytics/monthly_charts.h"
 #include "core/clock.h"
+#include "core/settings.h"
 #include "data/connection.h"
 #include "data/query.h"
 #include "lookups/sales_page.h"
@@ -376,8 +377,8 @@ TEST_F(SalesTest, TheClassesFallOnAndJustPastTheLimits)
 
     // The reconciliation of D, with its surcharged invoice, and a period with a gap.
     EXPECT_EQ(reconciliationText(salesTotals(*onTheLimits)),
-              QStringLiteral("Montant des lignes 1%1000,00 + majorations 70,00 = C.A 1%1070,00")
-                  .arg(QLocale().groupSeparator()));
+              QStringLiteral("Montant des lignes 1_000,00 + majorations 70,00 = C.A 1_070,00")
+                  .replace(u'_', QLocale().groupSeparator()));
     const QString gap = reconciliationText(salesTotals(*sales({serverToday.addDays(-40), serverToday.addDays(-40)},
                                                                QString(), SalesGrouping::Medicine)));
     EXPECT_EQ(gap, QStringLiteral("Montant des lignes 19,00 + majorations 0,00 + écart 0,01 = C.A 19,01"));
@@ -473,6 +474,7 @@ protected:
     void SetUp() override
     {
         SalesTest::SetUp();
+        settings::writeInt(QStringLiteral("VENTES"), QStringLiteral("PERIODE"), int(SalesPeriod::LastTwelveMonths));
         page = std::make_unique<SalesPage>(&connection, [this] { return refreshRunning; });
         page->resize(1500, 900);
     }
@@ -545,6 +547,11 @@ TEST_F(SalesPageTest, GivenNamesTextsAndTheRememberedPeriod)
     SalesPage again(&connection, {});
     EXPECT_EQ(again.periodChoice()->currentText(), "Mois en cours");
     EXPECT_EQ(again.fromField()->date(), QDate(serverToday.year(), serverToday.month(), 1));
+    // "Du … au …" remembered: its fields start on the last twelve months, the user's to change.
+    page->periodChoice()->setCurrentIndex(int(SalesPeriod::Range));
+    SalesPage ranged(&connection, {});
+    EXPECT_EQ(ranged.range(), salesPeriodRange(SalesPeriod::LastTwelveMonths, serverToday));
+    EXPECT_TRUE(ranged.fromField()->isEnabled());
     page->periodChoice()->setCurrentIndex(int(SalesPeriod::LastTwelveMonths));
 }
 
@@ -562,9 +569,9 @@ TEST_F(SalesPageTest, GridSummaryChartAndBrandPanelOfADay)
     EXPECT_EQ(shownColumn(page->grid(), 11), (QStringList{"", "100,00 %", "", ""}));
     const QString sep = QLocale().groupSeparator();
     EXPECT_EQ(page->summaryLabel()->text(),
-              QStringLiteral("4 produit(s) - Montant 1%1000,00 - 22 boîte(s) - Classe A : 2 produit(s)     "
-                             "Montant des lignes 1%1000,00 + majorations 70,00 = C.A 1%1070,00")
-                  .arg(sep));
+              QStringLiteral("4 produit(s) - Montant 1_000,00 - 22 boîte(s) - Classe A : 2 produit(s)     "
+                             "Montant des lignes 1_000,00 + majorations 70,00 = C.A 1_070,00")
+                  .replace(u'_', sep));
     // Pareto: the bars in rank order, the line cumulating.
     ASSERT_EQ(page->chart()->items().size(), 4u);
     EXPECT_EQ(page->chart()->bars()->at(2), 150.0);
