@@ -9,6 +9,7 @@
 #include "lookups/traceability_lookup.h"
 #include "ui/charts/chart_view.h"
 #include "ui/grid/data_grid.h"
+#include "ui/search_box.h"
 #include "reports/recap.h"
 #include "reports/recap_page.h"
 #include "reports/report_preview.h"
