@@ -1,6 +1,7 @@
 // Ordilux: the start sequence.
 #include "core/desktop_services.h"
 #include "data/data_module.h"
+#include "ui/connection_steps.h"
 #include "shell/main_window.h"
 #include "shell/single_instance.h"
 #include "shell/splash_screen.h"
@@ -20,7 +21,7 @@ int main(int argc, char **argv)
     // ends quietly, its messages already shown.
     DataModule module;
     try {
-        module.startupConnection();
+        startupConnection(module);
     } catch (const std::exception &error) {
         showGeneralError(error);
     }

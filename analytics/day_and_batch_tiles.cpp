@@ -240,6 +240,19 @@ QChar DayAndBatchTiles::batchFundDigit(int index)
     return QLatin1Char(batchTileNames[index].digit);
 }
 
+QString DayAndBatchTiles::dayCountText(int daysBack) const
+{
+    return m_days.at(std::size_t(daysBack)).count->text();
+}
+
+QString DayAndBatchTiles::batchCountText(QChar fundDigit) const
+{
+    for (int i = 0; i < batchCount; ++i)
+        if (batchFundDigit(i) == fundDigit)
+            return m_batches.at(std::size_t(i))->caption();
+    return {};
+}
+
 QFrame *DayAndBatchTiles::buildDayTile(int daysBack, bool large)
 {
     const DayTileNames &names = dayTileNames[daysBack];

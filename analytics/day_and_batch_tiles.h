@@ -62,6 +62,11 @@ public:
     QLabel *dayTotalLabel(int daysBack) const { return m_days.at(daysBack).total; }
     QLabel *dayInsuredAmountLabel(int daysBack) const { return m_days.at(daysBack).insuredAmount; }
 
+    // The invoice count a tile shows, as shown ("" before the first run): a day tile's by days
+    // back, a batch tile's by fund digit ('1', '2', '9'; "" for another digit).
+    QString dayCountText(int daysBack) const;
+    QString batchCountText(QChar fundDigit) const;
+
     // Batch tiles left to right: '1' CNAS, '2' CASNOS, '9' HORS-VAELO.
     BatchTile *batchTile(int index) const { return m_batches.at(index); }
     static QChar batchFundDigit(int index);

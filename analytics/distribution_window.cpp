@@ -1,6 +1,6 @@
 #include "analytics/distribution_window.h"
 
-#include "analytics/connection_closer.h"
+#include "data/connection_guard.h"
 #include "core/clock.h"
 #include "core/desktop_services.h"
 #include "core/formats.h"

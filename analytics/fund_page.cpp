@@ -1,8 +1,7 @@
 #include "analytics/fund_page.h"
 
-#include "analytics/connection_closer.h"
+#include "data/connection_guard.h"
 #include "core/clock.h"
-#include "core/desktop_services.h"
 #include "core/formats.h"
 #include "core/product.h"
 #include "data/connection.h"
@@ -12,6 +11,7 @@
 #include "ui/charts/mark_texts.h"
 #include "ui/prompter.h"
 #include "ui/slot_guard.h"
+#include "ui/widget_naming.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -21,7 +21,6 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <vector>
 
 namespace ordilux {
@@ -70,11 +69,6 @@ struct AnnualNames
     const char *averageInvoiceCaption;
     const char *distributionButton;
     const char *distributionHint;
-    // Year-to-date statements of the page
-    const char *yearToDateTotals;
-    const char *yearToDateBoxes;
-    const char *yearToDateComparison; // the fragment that becomes Where of req122
-    const char *yearToDateAverage;    // the fragment that becomes Where of req126
 };
 
 } // namespace
@@ -83,7 +77,6 @@ struct FundPageDescription
 {
     const char *sheet;
     const char *subPageControl;
-    char fundDigit; // 0: every fund
     int startSubPage;
     const char *boxesCaptionGap; // blanks before the parenthesis of the boxes caption
     // The all-funds and CNAS pages draw the turnover from the totals only when they give fewer
@@ -98,37 +91,34 @@ namespace {
 
 // clang-format off
 const FundPageDescription allFundsPage{
-    "NxPageSheet62", "NxPageControl63", 0, 0, "  ", true,
+    "NxPageSheet62", "NxPageControl63", 0, "  ", true,
     {"Analyse trimestrielle (CNAS/CASNOS)", "ComboBox2", "NxPanel9", "Panel1", "Chart3", "Chart2", "Chart13",
      "Chart6", "Chart14", "Series2", "sSpeedButton1", "Distribution Trimestrielle du Chiffre d'Affaires"},
     {"Analyse semestrielle (CNAS/CASNOS)", "ComboBox5", "NxPanel52", "Panel5", "Chart20", "Chart21", "Chart22",
      "Chart23", "Chart24", nullptr, "sSpeedButton2", "Distribution Semestrielle du Chiffre d'Affaires"},
     {"Analyse annuelle (CNAS/CASNOS)", "sRadioButton1", "sRadioButton2", "Chart15", "Chart55", "Chart58", "Chart16",
      "Chart17", "Chart18", "Chart19", "HorizBarSeries15", "NxPanel37", "Panel3",
-     "Moyenne-Facture (comparaison annuelle)", "sSpeedButton3", "Distribution du Chiffre d'Affaires par Caisses",
-     "req120_7_2", "req120_8_2", "cond1", "cond4"}};
+     "Moyenne-Facture (comparaison annuelle)", "sSpeedButton3", "Distribution du Chiffre d'Affaires par Caisses"}};
 
 const FundPageDescription cnasPage{
-    "NxPageSheet66", "NxPageControl64", '1', 0, " ", true,
+    "NxPageSheet66", "NxPageControl64", 0, " ", true,
     {"CNAS - Analyse trimestrielle", "ComboBox3", "NxPanel88", "Panel7", "Chart25", "Chart26", "Chart27", "Chart28",
      "Chart29", "Series2", nullptr, nullptr},
     {"CNAS - Analyse semestrielle", "ComboBox6", "NxPanel101", "Panel10", "Chart30", "Chart31", "Chart32", "Chart33",
      "Chart34", nullptr, nullptr, nullptr},
     {"CNAS - Analyse annuelle", "sRadioButton3", "sRadioButton4", "Chart35", "Chart56", "Chart59", "Chart36",
      "Chart37", "Chart38", "Chart39", "BarSeries12", "NxPanel113", "Panel12",
-     "MOYENNE-FACTURE CNAS  (comparaison annuelle)", nullptr, nullptr, "req120_7_3", "req120_8_3", "cond2",
-     "cond5"}};
+     "MOYENNE-FACTURE CNAS  (comparaison annuelle)", nullptr, nullptr}};
 
 const FundPageDescription casnosPage{
-    "NxPageSheet63", "NxPageControl65", '2', 2, " ", false,
+    "NxPageSheet63", "NxPageControl65", 2, " ", false,
     {"CASNOS - Analyse trimestrielle", "ComboBox4", "NxPanel136", "Panel14", "Chart40", "Chart41", "Chart42",
      "Chart43", "Chart44", "Series2", nullptr, nullptr},
     {"CASNOS - Analyse semestrielle", "ComboBox7", "NxPanel153", "Panel16", "Chart45", "Chart46", "Chart47",
      "Chart48", "Chart49", nullptr, nullptr, nullptr},
     {"CASNOS - Analyse annuelle", "sRadioButton5", "sRadioButton6", "Chart50", "Chart57", "Chart60", "Chart51",
      "Chart52", "Chart53", "Chart54", "BarSeries19", "NxPanel165", "Panel18",
-     "MOYENNE-FACTURE CASNOS  (comparaison annuelle)", nullptr, nullptr, "req120_7_4", "req120_8_4", "cond3",
-     "cond6"}};
+     "MOYENNE-FACTURE CASNOS  (comparaison annuelle)", nullptr, nullptr}};
 // clang-format on
 
 const FundPageDescription &descriptionOf(Fund fund)
@@ -144,12 +134,9 @@ const FundPageDescription &descriptionOf(Fund fund)
     return allFundsPage;
 }
 
-// The period kinds: templates, period column, selector items and captions.
+// The period kinds as the page shows them: selector items and captions.
 struct PeriodKind
 {
-    const char *totalsTemplate;
-    const char *boxesTemplate;
-    const char *column;
     std::vector<const char *> items; // the last one is "<Tous>"
     const char *turnoverCaption;
     const char *insuredCaption;
@@ -157,94 +144,27 @@ struct PeriodKind
     const char *boxesCaption; // %1: the blanks before the parenthesis
     const char *surchargesCaption;
     const QString &surchargeMark;
-    // Where of the three years (year before last, last year, this year); the fund pages add the
-    // quoted fund digit after their texts.
-    const char *allFundsTotals[3];
-    const char *allFundsBoxes[3];
-    const char *fundTotals[3];
-    const char *fundBoxes[3];
 };
 
-// clang-format off
-const PeriodKind quarterKind{
-    "req120_2",
-    "req120_4",
-    "Q",
-    {"Trim 1", "Trim 2", "Trim 3", "Trim 4", "<Tous>"},
-    "Chiffres d'affaires trimestriels (comparaison)",
-    "Nombre d'Assurés (comparaison trimestrielle)",
-    "Nombre de Factures (comparaison trimestrielle)",
-    "Quantités servies%1(comparaison trimestrielle)",
-    "Majorations (comparaison trimestrielle)",
-    charts::amountMark,
-    {"EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-2",
-     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) - 1 ",
-     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)"},
-    {"EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-2",
-     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) - 1 ",
-     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)"},
-    {"EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-2 AND LEFT(CODE_CENTRE_AS,1)=",
-     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) - 1 AND LEFT(CODE_CENTRE_AS,1)=",
-     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) AND LEFT(CODE_CENTRE_AS,1)="},
-    {"EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-2  AND LEFT(CODE_CENTRE_AS,1)=",
-     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-1 AND LEFT(CODE_CENTRE_AS,1)=",
-     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) AND LEFT(CODE_CENTRE_AS,1)="}};
+const PeriodKind quarterKind{{"Trim 1", "Trim 2", "Trim 3", "Trim 4", "<Tous>"},
+                             "Chiffres d'affaires trimestriels (comparaison)",
+                             "Nombre d'Assurés (comparaison trimestrielle)",
+                             "Nombre de Factures (comparaison trimestrielle)",
+                             "Quantités servies%1(comparaison trimestrielle)",
+                             "Majorations (comparaison trimestrielle)",
+                             charts::amountMark};
 
-const PeriodKind halfYearKind{
-    "req120_9",
-    "req120_10",
-    "S",
-    {"Semestre 1", "Semestre 2", "<Tous>"},
-    "          Chiffres d'affaires semestrielle (comparaison)",
-    "Nombre d'Assurés (comparaison semestrielle)",
-    "Nombre de Factures (comparaison semstrielle)",
-    "Quantités servies%1(comparaison semestrielle)",
-    "Majorations (comparaison semestrielle)",
-    charts::halfYearSurchargeMark,
-    {"EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-2",
-     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-1",
-     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)"},
-    {"EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) - 2",
-     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-1",
-     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)"},
-    {"EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-2 AND LEFT(CODE_CENTRE_AS,1)=",
-     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-1 AND LEFT(CODE_CENTRE_AS,1)=",
-     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) AND LEFT(CODE_CENTRE_AS,1)="},
-    {"EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) - 2 AND LEFT(CODE_CENTRE_AS,1)=",
-     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE)-1 AND LEFT(CODE_CENTRE_AS,1)=",
-     "EXTRACT(YEAR FROM DATE_FACT) = EXTRACT(YEAR FROM CURRENT_DATE) AND LEFT(CODE_CENTRE_AS,1)="}};
-// clang-format on
+const PeriodKind halfYearKind{{"Semestre 1", "Semestre 2", "<Tous>"},
+                              "          Chiffres d'affaires semestrielle (comparaison)",
+                              "Nombre d'Assurés (comparaison semestrielle)",
+                              "Nombre de Factures (comparaison semstrielle)",
+                              "Quantités servies%1(comparaison semestrielle)",
+                              "Majorations (comparaison semestrielle)",
+                              charts::halfYearSurchargeMark};
 
 const PeriodKind &kindOf(Period period)
 {
     return period == Period::Quarter ? quarterKind : halfYearKind;
-}
-
-const QString threeYears = QStringLiteral(
-    "EXTRACT(YEAR FROM DATE_FACT) IN (EXTRACT(YEAR FROM CURRENT_DATE)-2, EXTRACT(YEAR FROM CURRENT_DATE)-1, "
-    "EXTRACT(YEAR FROM CURRENT_DATE))");
-const QString annualFundCondition = QStringLiteral("LEFT(CODE_CENTRE_AS, 1)=");
-
-// A fund digit as an SQL literal: between single quotes, any quote inside doubled.
-QString quoted(char digit)
-{
-    return QLatin1Char('\'') +
-           QString(QLatin1Char(digit)).replace(QStringLiteral("'"), QStringLiteral("''")) + QLatin1Char('\'');
-}
-
-template <class W> W *named(W *widget, const char *name)
-{
-    if (name)
-        widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QVBoxLayout *bareColumn(QWidget *widget)
-{
-    auto *layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
 }
 
 QLabel *heading(const char *text, QWidget *parent)
@@ -327,33 +247,6 @@ QWidget *captioned(const QString &caption, ChartView *chart)
     return charts::chartBlock(new CaptionBar(caption), chart);
 }
 
-// The server's rows of one statement, in the order the page shows them.
-struct PeriodRow
-{
-    QString period;
-    double turnover = 0;
-    qint64 insured = 0;
-    qint64 invoices = 0;
-    double surcharges = 0;
-    qint64 boxes = 0;
-};
-
-void sortByPeriod(std::vector<PeriodRow> &rows)
-{
-    std::stable_sort(rows.begin(), rows.end(), [](const PeriodRow &a, const PeriodRow &b) {
-        return a.period.toInt() < b.period.toInt();
-    });
-}
-
-struct YearRow
-{
-    QString year;
-    double turnover = 0;
-    qint64 insured = 0;
-    qint64 invoices = 0;
-    double surcharges = 0;
-};
-
 } // namespace
 
 FundPage::FundPage(Fund fund, Connection *connection, QWidget *parent)
@@ -434,7 +327,7 @@ QWidget *FundPage::buildPeriodSubPage(Period period)
     QWidget *left = charts::chartBlock(turnoverBar, charts.turnover, sheet);
     left->setFixedWidth(540);
     row->addWidget(left);
-    row->addWidget(
+    m_fourChartBlocks.push_back(
         fourCharts(
             names.block, names.upperPair,
             {captioned(QString::fromUtf8(kind.insuredCaption), charts.insured),
@@ -442,8 +335,8 @@ QWidget *FundPage::buildPeriodSubPage(Period period)
              captioned(QString::fromUtf8(kind.boxesCaption).arg(QLatin1String(m_description.boxesCaptionGap)),
                        charts.boxes),
              captioned(QString::fromUtf8(kind.surchargesCaption), charts.surcharges)},
-            sheet),
-        1);
+            sheet));
+    row->addWidget(m_fourChartBlocks.back(), 1);
     column->addLayout(row, 1);
     return sheet;
 }
@@ -512,16 +405,25 @@ QWidget *FundPage::buildAnnualSubPage()
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(2);
     row->addWidget(inner);
-    row->addWidget(
+    m_fourChartBlocks.push_back(
         fourCharts(names.block, names.upperPair,
                    {captioned(QStringLiteral("Nombre d'Assurés (comparaison annuelle)"), m_annual.insured),
                     captioned(QStringLiteral("Nombre de Factures (comparaison annuelle)"), m_annual.invoices),
                     captioned(QStringLiteral("Quantités servies (comparaison annuelle)"), m_annual.boxes),
                     captioned(QStringLiteral("Majorations (comparaison annuelle)"), m_annual.surcharges)},
-                   sheet),
-        1);
+                   sheet));
+    row->addWidget(m_fourChartBlocks.back(), 1);
     column->addLayout(row, 1);
     return sheet;
+}
+
+void FundPage::fixFirstShowHeights()
+{
+    // Sub-pages never shown have no sizes yet: each is laid out once, then measured.
+    visitEveryPage(m_subPages, [](QWidget *) {});
+    for (QWidget *block : m_fourChartBlocks)
+        if (QWidget *upperPair = block->layout()->itemAt(0)->widget())
+            upperPair->setFixedHeight(block->height() / 2 + 20);
 }
 
 QComboBox *FundPage::periodSelector(Period period) const
@@ -544,113 +446,51 @@ void FundPage::setYearToDateCaption(const QString &caption)
     m_yearToDate->setText(caption);
 }
 
-std::vector<QueryStep> FundPage::periodStatements(Period period) const
-{
-    const PeriodKind &kind = kindOf(period);
-    const bool allFunds = m_description.fundDigit == 0;
-    const char digit = m_description.fundDigit;
-    const auto where = [allFunds, digit](const char *allFundsText, const char *fundText) {
-        return allFunds ? QString(QLatin1String(allFundsText)) : QLatin1String(fundText) + quoted(digit);
-    };
-    std::vector<QueryStep> steps;
-    for (int series = 0; series < 3; ++series)
-        steps.push_back([name = kind.totalsTemplate,
-                         where = where(kind.allFundsTotals[series], kind.fundTotals[series])](Query &query) {
-            query.loadTemplate(QLatin1String(name));
-            query.setMacro(QStringLiteral("Where"), where);
-        });
-    for (int series = 0; series < 3; ++series)
-        steps.push_back([name = kind.boxesTemplate,
-                         where = where(kind.allFundsBoxes[series], kind.fundBoxes[series])](Query &query) {
-            query.loadTemplate(QLatin1String(name));
-            query.setMacro(QStringLiteral("Where"), where);
-        });
-    return steps;
-}
-
 void FundPage::refreshPeriod(Period period)
 {
     const PeriodKind &kind = kindOf(period);
     const PeriodCharts &charts = m_periods.at(std::size_t(period));
     Query query(requireConnection(m_connection));
-    const QString column = QLatin1String(kind.column);
     const int thisYear = clock::today().year();
-    const std::vector<QueryStep> statements = periodStatements(period);
+    const std::vector<FundStatement> statements = periodStatements(m_fund, period);
 
     const int index = charts.selector->currentIndex();
     const bool everyPeriod = index < 0 || index >= int(kind.items.size()) - 1;
     if (!everyPeriod)
-        query.setFilter(QStringLiteral("%1=%2").arg(column).arg(index + 1));
+        query.setFilter(QStringLiteral("%1=%2").arg(periodColumn(period)).arg(index + 1));
     query.setFiltered(!everyPeriod);
 
     const ChartFill fill{charts.turnover, charts.insured, charts.invoices, charts.surcharges, charts.boxes};
     for (int series = 0; series < 3; ++series) {
-        statements[size_t(series)](query);
+        statements[size_t(series)].applyTo(query);
         query.open();
-        std::vector<PeriodRow> rows;
-        for (query.first(); !query.eof(); query.next())
-            rows.push_back(PeriodRow{.period = query.fieldText(column),
-                                     .turnover = query.fieldFloat(QStringLiteral("MT_GLOBAL")),
-                                     .insured = query.fieldInt(QStringLiteral("NB_ASS")),
-                                     .invoices = query.fieldInt(QStringLiteral("NB_FACT")),
-                                     .surcharges = query.fieldFloat(QStringLiteral("MT_MAJ"))});
-        sortByPeriod(rows);
+        const std::vector<TotalsRow> rows = readPeriodTotals(query, period);
         for (ChartView *chart : {charts.turnover, charts.insured, charts.invoices, charts.surcharges})
             chart->clearSeries(series);
-        for (const PeriodRow &row : rows) {
-            charts.turnover->appendPoint(series, row.turnover, row.period);
-            charts.insured->appendPoint(series, double(row.insured), row.period);
-            charts.invoices->appendPoint(series, double(row.invoices), row.period);
-            charts.surcharges->appendPoint(series, row.surcharges, row.period);
+        for (const TotalsRow &row : rows) {
+            charts.turnover->appendPoint(series, row.turnover, row.label);
+            charts.insured->appendPoint(series, double(row.insured), row.label);
+            charts.invoices->appendPoint(series, double(row.invoices), row.label);
+            charts.surcharges->appendPoint(series, row.surcharges, row.label);
         }
         for (ChartView *chart : {charts.turnover, charts.insured, charts.invoices, charts.surcharges})
             chart->setSeriesTitle(series, QString::number(thisYear - 2 + series));
     }
 
     for (int series = 0; series < 3; ++series) {
-        statements[size_t(3 + series)](query);
+        statements[size_t(3 + series)].applyTo(query);
         query.open();
-        std::vector<PeriodRow> rows;
-        for (query.first(); !query.eof(); query.next())
-            rows.push_back(PeriodRow{.period = query.fieldText(column),
-                                     .boxes = query.fieldInt(QStringLiteral("QUANT"))});
-        sortByPeriod(rows);
+        const std::vector<TotalsRow> rows = readPeriodBoxes(query, period);
         charts.boxes->clearSeries(series);
-        for (const PeriodRow &row : rows)
-            charts.boxes->appendPoint(series, double(row.boxes), row.period);
+        for (const TotalsRow &row : rows)
+            charts.boxes->appendPoint(series, double(row.boxes), row.label);
         charts.boxes->setSeriesTitle(series, QString::number(thisYear - 2 + series));
     }
 }
 
-std::vector<QueryStep> FundPage::annualStatements() const
+bool FundPage::wholeYearChosen() const
 {
-    const AnnualNames &names = m_description.annual;
-    const bool wholeYear = m_wholeYear->isChecked();
-    const bool allFunds = m_description.fundDigit == 0;
-    const QString fundCondition =
-        allFunds ? QString() : annualFundCondition + quoted(m_description.fundDigit);
-    const QString totalsWhere = allFunds ? threeYears : threeYears + QStringLiteral(" AND ") + fundCondition;
-    const auto wholeYearOr = [wholeYear, totalsWhere](const char *name, const char *yearToDate) -> QueryStep {
-        if (!wholeYear)
-            return [yearToDate](Query &query) { query.loadTemplate(QLatin1String(yearToDate)); };
-        return [name, totalsWhere](Query &query) {
-            query.loadTemplate(QLatin1String(name));
-            query.setMacro(QStringLiteral("Where"), totalsWhere);
-        };
-    };
-    // Totals, boxes, the comparison with the year before, the average invoice.
-    return {wholeYearOr("req120_7", names.yearToDateTotals), wholeYearOr("req120_8", names.yearToDateBoxes),
-            [wholeYear, fundCondition, fragment = names.yearToDateComparison](Query &query) {
-                query.loadTemplate(QStringLiteral("req122"));
-                query.setMacro(QStringLiteral("Where"),
-                               wholeYear ? fundCondition : loadResourceText(QLatin1String(fragment)));
-                query.setMacro(QStringLiteral("D"), wholeYear ? 365 : clock::today().dayOfYear());
-            },
-            [wholeYear, totalsWhere, fragment = names.yearToDateAverage](Query &query) {
-                query.loadTemplate(QStringLiteral("req126"));
-                query.setMacro(QStringLiteral("Where"),
-                               wholeYear ? totalsWhere : loadResourceText(QLatin1String(fragment)));
-            }};
+    return m_wholeYear->isChecked();
 }
 
 void FundPage::refreshAnnual()
@@ -658,31 +498,20 @@ void FundPage::refreshAnnual()
     Connection &connection = requireConnection(m_connection);
     const ConnectionCloser closer(connection);
     Query query(connection);
-    const std::vector<QueryStep> statements = annualStatements();
-    const auto byYear = [](auto &rows) {
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const auto &a, const auto &b) { return a.year < b.year; });
-    };
+    const std::vector<FundStatement> statements = annualStatements(m_fund, wholeYearChosen());
 
     const ChartFill fill{m_annual.turnover,      m_annual.insured, m_annual.invoices,
                          m_annual.surcharges,    m_annual.boxes,   m_annual.averagePerDay,
                          m_annual.averageInvoice};
 
     // Totals
-    statements[0](query);
+    statements[0].applyTo(query);
     query.open();
-    std::vector<YearRow> totals;
-    for (query.first(); !query.eof(); query.next())
-        totals.push_back(YearRow{.year = query.fieldText(QStringLiteral("Y")),
-                                 .turnover = query.fieldFloat(QStringLiteral("MT_GLOBAL")),
-                                 .insured = query.fieldInt(QStringLiteral("NB_ASS")),
-                                 .invoices = query.fieldInt(QStringLiteral("NB_FACT")),
-                                 .surcharges = query.fieldFloat(QStringLiteral("MT_MAJ"))});
-    byYear(totals);
+    const std::vector<TotalsRow> totals = readYearTotals(query);
     const auto drawTotalsTurnover = [&](bool orange) {
         m_annual.turnover->clearSeries(0);
-        for (const YearRow &row : totals)
-            m_annual.turnover->appendPoint(0, row.turnover, row.year,
+        for (const TotalsRow &row : totals)
+            m_annual.turnover->appendPoint(0, row.turnover, row.label,
                                            orange ? std::optional<QColor>(charts::currentYearOrange)
                                                   : std::nullopt);
     };
@@ -693,42 +522,24 @@ void FundPage::refreshAnnual()
         drawTotalsTurnover(true);
     for (ChartView *chart : {m_annual.insured, m_annual.invoices, m_annual.surcharges})
         chart->clearSeries(0);
-    for (const YearRow &row : totals) {
-        m_annual.insured->appendPoint(0, double(row.insured), row.year);
-        m_annual.invoices->appendPoint(0, double(row.invoices), row.year);
-        m_annual.surcharges->appendPoint(0, row.surcharges, row.year);
+    for (const TotalsRow &row : totals) {
+        m_annual.insured->appendPoint(0, double(row.insured), row.label);
+        m_annual.invoices->appendPoint(0, double(row.invoices), row.label);
+        m_annual.surcharges->appendPoint(0, row.surcharges, row.label);
     }
 
     // Boxes
-    statements[1](query);
+    statements[1].applyTo(query);
     query.open();
-    std::vector<std::pair<QString, qint64>> boxes;
-    for (query.first(); !query.eof(); query.next())
-        boxes.emplace_back(query.fieldText(QStringLiteral("Y")), query.fieldInt(QStringLiteral("QUANT")));
-    std::stable_sort(boxes.begin(), boxes.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    const std::vector<TotalsRow> boxes = readYearBoxes(query);
     m_annual.boxes->clearSeries(0);
-    for (const auto &[year, quantity] : boxes)
-        m_annual.boxes->appendPoint(0, double(quantity), year);
+    for (const TotalsRow &row : boxes)
+        m_annual.boxes->appendPoint(0, double(row.boxes), row.label);
 
     // Comparison with the year before: turnover, average per day, growth rates
-    statements[2](query);
+    statements[2].applyTo(query);
     query.open();
-    struct ComparisonRow
-    {
-        QString year;
-        double turnover;
-        double perDay;
-        std::optional<float> rate;
-    };
-    std::vector<ComparisonRow> comparison;
-    for (query.first(); !query.eof() && comparison.size() < 3; query.next()) {
-        const bool noRate = query.fieldIsNull(QStringLiteral("TAUX1"));
-        comparison.push_back(ComparisonRow{
-            query.fieldText(QStringLiteral("Y")), query.fieldFloat(QStringLiteral("CA_ANNEE")),
-            query.fieldFloat(QStringLiteral("CA_JOUR")),
-            noRate ? std::nullopt : std::optional<float>(float(query.fieldFloat(QStringLiteral("TAUX1"))))});
-    }
+    const std::vector<ComparisonRow> comparison = readComparison(query);
     if (comparison.size() == 3) {
         m_annual.turnover->clearSeries(0);
         for (const ComparisonRow &row : comparison)
@@ -753,12 +564,11 @@ void FundPage::refreshAnnual()
     m_annual.turnover->viewport()->update();
 
     // Average invoice
-    statements[3](query);
+    statements[3].applyTo(query);
     query.open();
     m_annual.averageInvoice->clearSeries(0);
-    for (query.first(); !query.eof(); query.next())
-        m_annual.averageInvoice->appendPoint(0, query.fieldFloat(QStringLiteral("M_FACT")),
-                                             query.fieldText(QStringLiteral("Y")));
+    for (const AverageInvoiceRow &row : readAverageInvoices(query))
+        m_annual.averageInvoice->appendPoint(0, row.average, row.year);
 }
 
 QString FundPage::annualTurnoverMarkText(int index, const QString &prepared) const

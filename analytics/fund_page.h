@@ -4,7 +4,10 @@
 // "Trimestriel", "Semestriel" and "Annuel" sub-pages. The same class serves the three pages,
 // driven by one table row per page (fund digit, headings, object names).
 #include "analytics/distribution_kind.h"
+#include "analytics/fund_statements.h"
 #include "data/query.h"
+#include "ui/page_layout.h"
+
 #include <QWidget>
 #include <array>
 #include <optional>
@@ -23,22 +26,9 @@ namespace charts {
 class ChartView;
 }
 
-enum class Fund
-{
-    All,
-    Cnas,
-    Casnos
-};
-
-enum class Period
-{
-    Quarter,
-    HalfYear
-};
-
 struct FundPageDescription; // fund_page.cpp
 
-class FundPage : public QWidget
+class FundPage : public QWidget, public FirstShowSizing
 {
     Q_OBJECT
 public:
@@ -51,29 +41,29 @@ public:
     QComboBox *periodSelector(Period period) const;
     QRadioButton *wholeYearOption() const { return m_wholeYear; }
     QRadioButton *yearToDateOption() const { return m_yearToDate; }
+    // Whether the annual sub-page compares the years whole (rather than each cut at today).
+    bool wholeYearChosen() const;
     // The annual sub-page's turnover, average-per-day and average-invoice pages.
     QTabWidget *annualInnerPages() const { return m_annualInnerPages; }
 
+    // On each comparison sub-page, the upper pair of the four right-hand charts gets half of
+    // their block's height plus 20 pixels; the lower pair fills the rest.
+    void fixFirstShowHeights() override;
+
     // The period of the month in both selectors, without running their change handlers.
     void preselectPeriods(int month);
-    // The change handler of a period selector (ComboBox2Change ... ComboBox7Change): the
-    // chosen period in this year and the two before it; leaves the working connection open.
+    // What a period selector's choice runs: the chosen period (or every period) in this year and
+    // the two before it; leaves the working connection open.
     void refreshPeriod(Period period);
-    // The annual operation (sRadioButton2Click, sRadioButton4Click, sRadioButton6Click): the
-    // three years whole or each cut at today's day and month; closes the working connection.
+    // What either annual option runs: the three years whole or each cut at today's day and
+    // month, as the options stand; closes the working connection.
     void refreshAnnual();
     void setYearToDateCaption(const QString &caption);
 
-    // What those operations send, in their order, each step applied to the operation's one
-    // query: the period operation's six (totals, then boxes, year before last first), the annual
-    // operation's four with the options as they stand now.
-    std::vector<QueryStep> periodStatements(Period period) const;
-    std::vector<QueryStep> annualStatements() const;
-
     // The growth rates the turnover bars of the annual sub-page show, bar by bar.
     std::optional<float> rate(int bar) const { return m_rates.at(std::size_t(bar)); }
-    // The annual turnover chart's mark text handler (HorizBarSeries15GetMarkText,
-    // BarSeries12GetMarkText, BarSeries19GetMarkText).
+    // The mark text of the annual turnover chart's bars: the prepared value, then the growth rate
+    // kept for that bar.
     QString annualTurnoverMarkText(int index, const QString &prepared) const;
 
 Q_SIGNALS:
@@ -111,6 +101,7 @@ private:
     std::array<PeriodCharts, 2> m_periods{};
     AnnualCharts m_annual{};
     QTabWidget *m_annualInnerPages = nullptr;
+    std::vector<QWidget *> m_fourChartBlocks; // the right-hand block of each comparison sub-page
     QRadioButton *m_wholeYear = nullptr;
     QRadioButton *m_yearToDate = nullptr;
     std::array<std::optional<float>, 3> m_rates{0.0f, 0.0f, 0.0f};

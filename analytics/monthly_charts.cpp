@@ -1,6 +1,7 @@
 #include "analytics/monthly_charts.h"
 
-#include "analytics/connection_closer.h"
+#include "analytics/monthly_statements.h"
+#include "data/connection_guard.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "data/connection.h"
@@ -9,6 +10,7 @@
 #include "ui/charts/chart_view.h"
 #include "ui/charts/mark_texts.h"
 #include "ui/slot_guard.h"
+#include "ui/widget_naming.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -25,16 +27,6 @@ using charts::ChartView;
 using charts::MarkerShape;
 
 namespace {
-
-const QString lastThreeYears = QStringLiteral(
-    "EXTRACT(YEAR FROM DATE_FACT) IN (EXTRACT(YEAR FROM CURRENT_DATE), EXTRACT(YEAR FROM CURRENT_DATE)-1, "
-    "EXTRACT(YEAR FROM CURRENT_DATE)-2)");
-const QString lastTwoYears = QStringLiteral(
-    "EXTRACT(YEAR FROM DATE_FACT) IN (EXTRACT(YEAR FROM CURRENT_DATE), EXTRACT(YEAR FROM CURRENT_DATE)-1)");
-const QString lastFourYearsMonth = QStringLiteral(
-    "EXTRACT(YEAR FROM DATE_FACT) IN (EXTRACT(YEAR FROM CURRENT_DATE), EXTRACT(YEAR FROM CURRENT_DATE)-1, "
-    "EXTRACT(YEAR FROM CURRENT_DATE)-2, EXTRACT(YEAR FROM CURRENT_DATE)-3) AND EXTRACT(MONTH FROM "
-    "DATE_FACT)=");
 
 const QString monthClickHint = QStringLiteral("Un clic affiche les produits vendus ce mois-là.");
 
@@ -57,20 +49,6 @@ const ComparisonCaption boxesCaption{"QUANTITÉ SERVIE mois d'%s (comparaison)",
                                      "QUANTITÉ SERVIE mois de %s (comparaison)"};
 
 const QString designComparisonCaption = QStringLiteral("C.A mensuel -  (comparaison)");
-
-template <class W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QVBoxLayout *bareColumn(QWidget *widget)
-{
-    auto *layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
 
 ChartDescription overviewDescription(const char *chart, ChartKind kind, const char *series, QColor color,
                                      int pageSize, int labelAngle, const QString &markPattern,
@@ -153,10 +131,12 @@ QWidget *MonthlyCharts::buildOverview()
                                           30, charts::wholeNumberMark, MarkerShape::Square));
     m_boxes = new ChartView(overviewDescription("Chart9", ChartKind::Line, "LineSeries2",
                                                 charts::paletteColor(6), 16, 25, charts::wholeNumberMark));
-    column->addWidget(block("NxPanel138", "NxPanel7", "C.A mensuels", m_turnover, m_turnoverBar));
-    column->addWidget(block("NxPanel6", "NxPanel134", "Nombre mensuel d'Assurés", m_insured, m_insuredBar));
-    column->addWidget(
-        block("NxPanel137", "NxPanel139", "Nombre mensuel de Factures", m_invoices, m_invoicesBar));
+    m_overviewBlocks = {
+        block("NxPanel138", "NxPanel7", "C.A mensuels", m_turnover, m_turnoverBar),
+        block("NxPanel6", "NxPanel134", "Nombre mensuel d'Assurés", m_insured, m_insuredBar),
+        block("NxPanel137", "NxPanel139", "Nombre mensuel de Factures", m_invoices, m_invoicesBar)};
+    for (QWidget *fixedBlock : m_overviewBlocks)
+        column->addWidget(fixedBlock);
     column->addWidget(block("boxesPanel", "NxPanel17", "Quantités mensuelles de boîtes", m_boxes, m_boxesBar),
                       1);
     return sheet;
@@ -206,6 +186,7 @@ QWidget *MonthlyCharts::buildOtherComparisons()
         new ChartView(comparisonDescription("Chart12", "BarSeries5", charts::wholeNumberMark, false, true));
 
     QHBoxLayout *upper = pair("NxPanel19");
+    m_otherComparisonsUpperPair = upper->parentWidget();
     upper->addWidget(block("NxPanel20", m_monthInsured, m_monthInsuredBar));
     upper->addWidget(block("NxPanel24", m_monthInvoices, m_monthInvoicesBar));
     QHBoxLayout *lower = pair("lowerPair");
@@ -216,29 +197,12 @@ QWidget *MonthlyCharts::buildOtherComparisons()
     return sheet;
 }
 
-void MonthlyCharts::overviewFirstHalfStatement(Query &query)
+void MonthlyCharts::fixFirstShowHeights()
 {
-    query.loadTemplate(QStringLiteral("req120_3"));
-    query.setMacro(QStringLiteral("Where"), lastThreeYears);
-}
-
-void MonthlyCharts::overviewSecondHalfStatement(Query &query)
-{
-    query.loadTemplate(QStringLiteral("req120_6"));
-    query.setMacro(QStringLiteral("Where"), lastTwoYears);
-}
-
-std::vector<QueryStep> MonthlyCharts::comparisonStatements(int month)
-{
-    const QString where = lastFourYearsMonth + QString::number(month);
-    return {[where](Query &query) {
-                query.loadTemplate(QStringLiteral("req120_3"));
-                query.setMacro(QStringLiteral("Where"), where);
-            },
-            [where](Query &query) {
-                query.loadTemplate(QStringLiteral("req120_6"));
-                query.setMacro(QStringLiteral("Where"), where);
-            }};
+    const int chartArea = height();
+    for (QWidget *block : m_overviewBlocks)
+        block->setFixedHeight(chartArea / 4);
+    m_otherComparisonsUpperPair->setFixedHeight(chartArea / 2);
 }
 
 void MonthlyCharts::fillOverviewFirstHalf(Query &query)
@@ -297,7 +261,7 @@ void MonthlyCharts::compareMonth()
     Connection &connection = requireConnection(m_connection);
     const ConnectionCloser closer(connection);
     Query query(connection);
-    const std::vector<QueryStep> statements = comparisonStatements(m_monthSelector->currentIndex() + 1);
+    const std::vector<QueryStep> statements = monthComparisonStatements(m_monthSelector->currentIndex() + 1);
     statements[0](query);
     query.open();
     {

@@ -3,9 +3,11 @@
 // with the overview (four stacked monthly charts), the turnover comparison of one month across
 // four years (month selector ComboBox1 in its caption bar) and the other comparisons (two by two).
 #include "data/query.h"
+#include "ui/page_layout.h"
 
 #include <QDate>
 #include <QWidget>
+#include <array>
 #include <vector>
 
 class QComboBox;
@@ -21,7 +23,7 @@ class CaptionBar;
 class ChartView;
 } // namespace charts
 
-class MonthlyCharts : public QWidget
+class MonthlyCharts : public QWidget, public FirstShowSizing
 {
     Q_OBJECT
 public:
@@ -36,17 +38,17 @@ public:
     // with the four titles; then the monthly boxes of the last two years.
     void fillOverviewFirstHalf(Query &query);
     void fillOverviewSecondHalf(Query &query);
-    // What those fills and the month comparison send (the comparison: its two statements).
-    static void overviewFirstHalfStatement(Query &query);
-    static void overviewSecondHalfStatement(Query &query);
-    static std::vector<QueryStep> comparisonStatements(int month);
 
     // Puts the month into the selector without running its change handler.
     void selectMonth(int month);
-    // The month selector's change handler (NxComboBox61Change): the chosen month in the current
-    // year and the three before it, on its own query; closes the working connection at its end,
-    // also when a statement fails.
+    // What choosing a month in the selector runs: the chosen month in the current year and the
+    // three before it, on its own query; closes the working connection at its end, also when a
+    // statement fails.
     void compareMonth();
+
+    // The first three overview charts get a quarter of the chart area's height each, the upper
+    // pair of the other comparisons half of it; the rest fills what is left.
+    void fixFirstShowHeights() override;
 
     // "C.A mois d'AVRIL (comparaison)", "C.A mois de FÉVRIER (comparaison)", ...
     static QString comparisonTitle(const QString &pattern, const QString &monthName);
@@ -57,6 +59,8 @@ Q_SIGNALS:
 
 private:
     QWidget *buildOverview();
+    std::array<QWidget *, 3> m_overviewBlocks{}; // turnover, insured, invoices
+    QWidget *m_otherComparisonsUpperPair = nullptr;
     QWidget *buildComparison();
     QWidget *buildOtherComparisons();
 

@@ -2,12 +2,16 @@
 
 #include "analytics/day_and_batch_tiles.h"
 #include "analytics/fund_page.h"
+#include "analytics/fund_statements.h"
 #include "analytics/monthly_charts.h"
+#include "analytics/monthly_statements.h"
 #include "core/clock.h"
 #include "core/formats.h"
 #include "core/settings.h"
 #include "core/wait_cursor.h"
 #include "data/connection.h"
+#include "data/connection_guard.h"
+#include "data/day_conditions.h"
 #include "data/query.h"
 #include "data/statement_pool.h"
 
@@ -21,29 +25,8 @@ namespace ordilux {
 
 namespace {
 
-// The hour-glass for the whole run, and on the way out, whatever happened, the working
-// connection closed and the normal cursor back. The run's query is declared after it, so it is
-// discarded first.
-class RunCleanUp
-{
-public:
-    explicit RunCleanUp(Connection &connection) : m_connection(connection) {}
-    ~RunCleanUp() { m_connection.close(); }
-    RunCleanUp(const RunCleanUp &) = delete;
-    RunCleanUp &operator=(const RunCleanUp &) = delete;
 
-private:
-    Connection &m_connection;
-    WaitCursor m_wait;
-};
-
-// The day conditions, today first; the blanks are as the recaps expect them.
-QString dayCondition(int daysBack)
-{
-    if (daysBack == 0)
-        return QStringLiteral("DATE_FACT::date = CURRENT_DATE");
-    return QStringLiteral("DATE_FACT::date  = CURRENT_DATE-%1").arg(daysBack);
-}
+static_assert(DayAndBatchTiles::dayCount == dayConditionCount, "one day condition per day tile");
 
 void fillDateCaptions(DayAndBatchTiles &tiles)
 {
@@ -60,7 +43,7 @@ void batchStatement(Query &query)
 void dayStatement(Query &query, int daysBack)
 {
     query.loadTemplate(QStringLiteral("req120_1"));
-    query.setMacro(QStringLiteral("Where"), dayCondition(daysBack));
+    query.setMacro(QStringLiteral("Where"), QLatin1String(dayCondition(daysBack).tileWhere));
 }
 
 void fillBatchTiles(DayAndBatchTiles &tiles, Query &query)
@@ -106,25 +89,24 @@ std::vector<SentStatement> plannedStatements(const RefreshTargets &targets, Conn
     for (int daysBack = 0; daysBack < DayAndBatchTiles::dayCount; ++daysBack)
         record(run, [daysBack](Query &query) { dayStatement(query, daysBack); });
     if (targets.monthly) {
-        record(run, &MonthlyCharts::overviewFirstHalfStatement);
+        record(run, overviewFirstHalfStatement);
         Query comparison(connection);
-        for (const QueryStep &step : MonthlyCharts::comparisonStatements(month))
+        for (const QueryStep &step : monthComparisonStatements(month))
             record(comparison, step);
-        record(run, &MonthlyCharts::overviewSecondHalfStatement);
+        record(run, overviewSecondHalfStatement);
     }
+    const auto recordOperation = [&](const std::vector<FundStatement> &statements) {
+        Query operation(connection);
+        for (const FundStatement &statement : statements)
+            record(operation, [&statement](Query &query) { statement.applyTo(query); });
+    };
     for (Period period : {Period::Quarter, Period::HalfYear})
         for (FundPage *page : targets.fundPages)
-            if (page) {
-                Query operation(connection);
-                for (const QueryStep &step : page->periodStatements(period))
-                    record(operation, step);
-            }
+            if (page)
+                recordOperation(periodStatements(page->fund(), period));
     for (FundPage *page : targets.fundPages)
-        if (page) {
-            Query operation(connection);
-            for (const QueryStep &step : page->annualStatements())
-                record(operation, step);
-        }
+        if (page)
+            recordOperation(annualStatements(page->fund(), page->wholeYearChosen()));
     return plan;
 }
 
@@ -146,7 +128,11 @@ void runRefresh(const RefreshTargets &targets, Connection &connection,
     }
     std::optional<StatementPool> pool;
     {
-        RunCleanUp cleanUp(connection);
+        // The hour-glass for the whole run, and on the way out, whatever happened, the working
+        // connection closed, then the normal cursor back. The run's query is declared after
+        // them, so it is discarded first.
+        const WaitCursor wait;
+        const ConnectionCloser closer(connection);
         fillDateCaptions(targets.tiles);
         // The working connection first, then the extra sessions: where the server has few slots
         // left, the sessions take the spare ones, never the one the run cannot do without. A

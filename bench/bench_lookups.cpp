@@ -9,7 +9,7 @@
 #include "bench/bench_env.h"
 #include "data/connection.h"
 #include "data/query.h"
-#include "data/query_grid_source.h"
+#include "ui/grid/query_grid_source.h"
 #include "lookups/insured_lookup.h"
 #include "lookups/lookup_search.h"
 #include "lookups/traceability_lookup.h"

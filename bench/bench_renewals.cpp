@@ -52,7 +52,7 @@ void BM_Renewals(benchmark::State &state, int days, bool overdue)
     connection.setServer(setup->host);
     connection.setPort(setup->port);
     connection.setPassFile(setup->passFile);
-    RenewalsPage page(&connection, {});
+    RenewalsPage page(&connection, nullptr);
     page.resize(1400, 800);
     page.show();
     QApplication::processEvents();

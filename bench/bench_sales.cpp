@@ -57,7 +57,7 @@ Connection *openConnection(Connection &connection)
 void BM_Sales(benchmark::State &state, SalesPeriod period, SalesGrouping grouping)
 {
     Connection connection(QStringLiteral("FDConnection1"));
-    SalesPage page(openConnection(connection), {});
+    SalesPage page(openConnection(connection), nullptr);
     page.resize(1500, 900);
     page.groupingChoice()->setCurrentIndex(grouping == SalesGrouping::Molecule ? 1 : 0);
     page.periodChoice()->setCurrentIndex(int(period));

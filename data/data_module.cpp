@@ -3,11 +3,6 @@
 #include "core/desktop_services.h"
 #include "core/errors.h"
 #include "core/settings.h"
-#include "data/connection_settings_dialog.h"
-#include "ui/prompter.h"
-
-#include <QDialog>
-#include <optional>
 
 namespace ordilux {
 
@@ -17,40 +12,6 @@ DataModule *&currentModule()
 {
     static DataModule *module = nullptr;
     return module;
-}
-
-const QString kSection = QStringLiteral("VAELO_OFFICINE");
-const QString kServer = QStringLiteral("SERVER");
-const QString kPort = QStringLiteral("PORT");
-
-// Server and port as the settings file holds them, for the working connection.
-void applyStoredServer(Connection &connection)
-{
-    connection.setServer(settings::readString(kSection, kServer, QStringLiteral("localhost")));
-    connection.setPort(settings::readString(kSection, kPort, QStringLiteral("5432")));
-}
-
-void showConnectionError(const QString &text)
-{
-    prompter().message(MessageKind::Error, appTitle(), text);
-}
-
-// Shows the connection-settings dialog modally and destroys it; its result code.
-int runConnectionDialog(Connection &testConnection)
-{
-    ConnectionSettingsDialog dialog(testConnection);
-    return prompter().execModal(dialog);
-}
-
-// Opens the connection; the database layer's error text on failure, nothing on success.
-std::optional<QString> openFailure(Connection &connection)
-{
-    try {
-        connection.open();
-        return std::nullopt;
-    } catch (const DatabaseError &error) {
-        return error.message();
-    }
 }
 
 void loadFixedText(Query &query, const QString &resourceName)
@@ -83,6 +44,13 @@ QString connectionFailureLongText(const Connection &connection, const QString &l
            QStringLiteral("Veuillez vérifier votre configuration.");
 }
 
+void applyStoredServer(Connection &connection)
+{
+    const QString section = QStringLiteral("VAELO_OFFICINE");
+    connection.setServer(settings::readString(section, QStringLiteral("SERVER"), QStringLiteral("localhost")));
+    connection.setPort(settings::readString(section, QStringLiteral("PORT"), QStringLiteral("5432")));
+}
+
 DataModule *dataModule()
 {
     return currentModule();
@@ -110,65 +78,6 @@ DataModule::~DataModule()
 {
     if (currentModule() == this)
         currentModule() = nullptr;
-}
-
-void DataModule::startupConnection()
-{
-    if (!settings::folderExists())
-        settings::createFolder();
-    // No password is built into the program: the connections leave it to the pgpass.conf of
-    // the settings folder, and the system's libpq is used.
-    applyStoredServer(workingConnection);
-
-    const QString dashboard = QStringLiteral("DASHBOARD");
-    const QString first = QStringLiteral("FIRST");
-    if (settings::readBool(dashboard, first, true)) {
-        if (runConnectionDialog(testConnection) == QDialog::Accepted)
-            settings::writeBool(dashboard, first, false);
-    }
-
-    applyStoredServer(workingConnection);
-    if (!openFailure(workingConnection))
-        return;
-
-    showConnectionError(connectionFailureShortText(workingConnection));
-    runConnectionDialog(testConnection);
-
-    workingConnection.close();
-    applyStoredServer(workingConnection);
-    try {
-        workingConnection.open();
-    } catch (const DatabaseError &) {
-        showConnectionError(connectionFailureShortText(workingConnection));
-        throw;
-    }
-}
-
-void DataModule::reconnect()
-{
-    const int result = runConnectionDialog(testConnection);
-    if (result != QDialog::Accepted)
-        return;
-
-    const QString storedServer = settings::readString(kSection, kServer, QStringLiteral("LOCALHOST"));
-    const int storedPort = settings::readInt(kSection, kPort, 5432);
-    if (workingConnection.server().compare(storedServer, Qt::CaseInsensitive) != 0 ||
-        workingConnection.port() != QString::number(storedPort)) {
-        prompter().message(MessageKind::Warning, appTitle(),
-                           QStringLiteral("Ordilux® va se reconnecter à Vaelo Officine."));
-    }
-
-    // A new libpq connection even when nothing changed.
-    workingConnection.close();
-    applyStoredServer(workingConnection);
-    if (!openFailure(workingConnection))
-        return;
-
-    showConnectionError(connectionFailureShortText(workingConnection));
-    workingConnection.close();
-    applyStoredServer(workingConnection);
-    if (const auto failure = openFailure(workingConnection))
-        showConnectionError(connectionFailureLongText(workingConnection, *failure));
 }
 
 } // namespace ordilux

@@ -1,6 +1,8 @@
 #pragma once
-// The data module (TDataModule1): lives for the whole run and owns the working connection
-// (FDConnection1), the test connection (FDConnection2) and the four fixed queries FDQuery1 to FDQuery4.
+// The data module (TDataModule1): lives for the whole run and owns the working connection, the
+// connection the settings dialog tests, and the four fixed queries of the recap and the look-ups.
+// The steps that ask the user (start-up connection, reconnect) live with the dialogs, in
+// ui/connection_steps.h.
 #include "data/connection.h"
 #include "data/query.h"
 
@@ -15,22 +17,19 @@ public:
     explicit DataModule(QObject *parent = nullptr);
     ~DataModule() override;
 
-    // The start-up connection: first-run dialog, connection, one retry. A second failure escapes
-    // as DatabaseError after the messages were shown; workingConnection is then closed.
-    void startupConnection();
-    // The menu's reconnect command: the connection-settings dialog, then reconnect with one retry.
-    void reconnect();
-
     Connection workingConnection{QStringLiteral("FDConnection1")};
     Connection testConnection{QStringLiteral("FDConnection2")};
-    Query recapQuery{workingConnection};        // FDQuery1: invoice recap
-    Query beneficiaryQuery{workingConnection};  // FDQuery2: beneficiary list
-    Query traceabilityQuery{workingConnection}; // FDQuery3: medicine traceability
-    Query historyQuery{workingConnection};      // FDQuery4: consumption history
+    Query recapQuery{workingConnection};        // the invoice recap
+    Query beneficiaryQuery{workingConnection};  // the beneficiary list
+    Query traceabilityQuery{workingConnection}; // the medicine traceability
+    Query historyQuery{workingConnection};      // the consumption history
 };
 
 // The one data module of the run (null before it is created and after it is destroyed).
 DataModule *dataModule();
+
+// Server and port as the settings file holds them (localhost:5432 when missing).
+void applyStoredServer(Connection &connection);
 
 // The two connection failure texts, built from the connection's server and database name:
 // the short one, and the long one that carries the database layer's own error text.

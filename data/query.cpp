@@ -58,22 +58,6 @@ bool isNumber(ColumnKind kind)
     return kind == ColumnKind::Integer || kind == ColumnKind::Numeric || kind == ColumnKind::Float;
 }
 
-// A number without a fractional part that is only zeros: "2024.000" -> "2024", "12.50" -> "12.5".
-QString plainDecimal(const char *raw)
-{
-    QString text = QString::fromLatin1(raw);
-    if (!text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('e')) ||
-        text.contains(QLatin1Char('E')))
-        return text;
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == QLatin1Char('0'))
-        --end;
-    if (end > 0 && text[end - 1] == QLatin1Char('.'))
-        --end;
-    text.truncate(end);
-    return text;
-}
-
 qint64 roundToInt64(double value)
 {
     if (std::isnan(value))
@@ -115,6 +99,19 @@ struct ResultDeleter
 
 } // namespace
 
+QString plainDecimalText(QString text)
+{
+    if (!text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+        return text;
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == QLatin1Char('0'))
+        --end;
+    if (end > 0 && text[end - 1] == QLatin1Char('.'))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
 // The rows of one execution, held on the client, with the visible rows and the cursor.
 class QueryResult
 {
@@ -151,7 +148,7 @@ public:
         if (isNull(row, column))
             return {};
         if (kind(column) == ColumnKind::Numeric || kind(column) == ColumnKind::Float)
-            return plainDecimal(raw(row, column));
+            return plainDecimalText(QString::fromLatin1(raw(row, column)));
         return QString::fromUtf8(raw(row, column));
     }
 

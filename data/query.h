@@ -13,6 +13,10 @@
 
 namespace ordilux {
 
+// A number in plain decimal form, as the server wrote it without a fractional part that is only
+// zeros: "2024.000" -> "2024", "12.50" -> "12.5"; an exponent form stays as it is.
+QString plainDecimalText(QString text);
+
 class Connection;
 class QueryResult; // the fetched rows (data/query.cpp)
 

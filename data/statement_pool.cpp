@@ -20,7 +20,7 @@ constexpr auto tickInterval = 40ms;
 // What the extra sessions change for themselves, none of it about results: they never write, and
 // each statement runs on its session's one server process. The sessions already keep the
 // server's processors busy side by side; helper processes for a statement would only compete
-// with them (measured on a million invoices, three sessions: 31 s with helpers, 19.5 s without).
+// with them (bench/README.md gives the figures).
 const char *const sessionSettings = "SET default_transaction_read_only = on; "
                                     "SET max_parallel_workers_per_gather = 0";
 

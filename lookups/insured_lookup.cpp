@@ -1,7 +1,7 @@
 #include "lookups/insured_lookup.h"
 
 #include "data/query.h"
-#include "data/query_grid_source.h"
+#include "ui/grid/query_grid_source.h"
 #include "lookups/lookup_frame.h"
 #include "lookups/lookup_search.h"
 #include "ui/grid/data_grid.h"
@@ -239,9 +239,7 @@ void InsuredLookup::search()
         return;
     }
     m_searchBox->clearWarning();
-    m_resultGrid->setRowFilter(nullptr);
-    m_beneficiaries.close();
-    m_resultGrid->reload();
+    lookup::clearFoundRows(*m_resultGrid, m_beneficiaries);
     updateRowCount();
 
     m_beneficiaries.setParam(QStringLiteral("A"), *pattern);
@@ -255,10 +253,8 @@ void InsuredLookup::searchTextChanged(const QString &text)
 {
     if (!text.isEmpty())
         return;
-    m_resultGrid->setRowFilter(nullptr);
-    m_beneficiaries.close();
     m_history.close();
-    m_resultGrid->reload(); // closes the detail panel
+    lookup::clearFoundRows(*m_resultGrid, m_beneficiaries);
     updateRowCount();
 }
 

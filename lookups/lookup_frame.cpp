@@ -101,6 +101,13 @@ void showFoundRows(grid::DataGrid &grid)
     }
 }
 
+void clearFoundRows(grid::DataGrid &grid, Query &query)
+{
+    grid.setRowFilter(nullptr);
+    query.close();
+    grid.reload();
+}
+
 grid::GridColumn gridColumn(QString title, QString field, int width, Qt::Alignment alignment)
 {
     grid::GridColumn c;

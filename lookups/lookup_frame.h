@@ -39,6 +39,9 @@ void openLookupQuery(Query &query);
 // Reads the query's rows again into the grid and, when there is one, makes the first row current
 // and gives the grid the focus.
 void showFoundRows(grid::DataGrid &grid);
+// Empties a look-up's list: its client filter off, its query closed, the grid reloaded (which
+// also closes a detail panel).
+void clearFoundRows(grid::DataGrid &grid, Query &query);
 
 // A grid column with its title, field, width in pixels and alignment, the rest as a column's
 // defaults: what every look-up grid's column table starts from.

@@ -6,12 +6,14 @@
 #include "core/product.h"
 #include "core/settings.h"
 #include "data/connection.h"
+#include "data/connection_guard.h"
 #include "data/query.h"
 #include "lookups/lookup_frame.h"
 #include "reports/report_layout.h"
 #include "reports/report_layouter.h"
 #include "reports/report_output.h"
 #include "ui/grid/data_grid.h"
+#include "ui/run_state.h"
 #include "ui/slot_guard.h"
 
 #include <QCheckBox>
@@ -47,7 +49,7 @@ const std::pair<const char *, const char *> fundChoices[] = {
 };
 
 // Every column of the page's grids sorts its rows.
-GridColumn column(QString title, QString field, int width, Qt::Alignment alignment)
+GridColumn sortableColumn(QString title, QString field, int width, Qt::Alignment alignment)
 {
     GridColumn c = lookup::gridColumn(std::move(title), std::move(field), width, alignment);
     c.sortable = true;
@@ -57,40 +59,40 @@ GridColumn column(QString title, QString field, int width, Qt::Alignment alignme
 grid::GridColumns renewalColumns()
 {
     grid::GridColumns columns;
-    GridColumn due = column(QStringLiteral("Échéance"), QStringLiteral("echeance"), 80, Qt::AlignHCenter);
+    GridColumn due = sortableColumn(QStringLiteral("Échéance"), QStringLiteral("echeance"), 80, Qt::AlignHCenter);
     due.format = CellFormat::Date;
     due.rule = CellRule::FollowUp;
     due.font.bold = true;
     columns.push_back(due);
     GridColumn left =
-        column(QStringLiteral("J. restants"), QStringLiteral("j_restants"), 70, Qt::AlignHCenter);
+        sortableColumn(QStringLiteral("J. restants"), QStringLiteral("j_restants"), 70, Qt::AlignHCenter);
     left.rule = CellRule::DaysLeft;
     left.font.bold = true;
     columns.push_back(left);
     GridColumn beneficiary =
-        column(QStringLiteral("Bénéficiaire"), QStringLiteral("benificiaire"), 200, Qt::AlignLeft);
+        sortableColumn(QStringLiteral("Bénéficiaire"), QStringLiteral("benificiaire"), 200, Qt::AlignLeft);
     beneficiary.font.bold = true;
     beneficiary.foreground = darkBlue;
     columns.push_back(beneficiary);
-    columns.push_back(column(QStringLiteral("N° Assuré"), QStringLiteral("num_ass"), 110, Qt::AlignLeft));
-    GridColumn fund = column(QStringLiteral("Caisse"), QStringLiteral("caisse"), 70, Qt::AlignHCenter);
+    columns.push_back(sortableColumn(QStringLiteral("N° Assuré"), QStringLiteral("num_ass"), 110, Qt::AlignLeft));
+    GridColumn fund = sortableColumn(QStringLiteral("Caisse"), QStringLiteral("caisse"), 70, Qt::AlignHCenter);
     fund.rule = CellRule::FundColour;
     columns.push_back(fund);
     GridColumn designation =
-        column(QStringLiteral("Désignation"), QStringLiteral("designation"), 260, Qt::AlignLeft);
+        sortableColumn(QStringLiteral("Désignation"), QStringLiteral("designation"), 260, Qt::AlignLeft);
     designation.font.bold = true;
     designation.foreground = darkBlue;
     columns.push_back(designation);
-    columns.push_back(column(QStringLiteral("DCI"), QStringLiteral("nom_dci"), 130, Qt::AlignLeft));
-    GridColumn quantity = column(QStringLiteral("Quantité"), QStringLiteral("qte"), 60, Qt::AlignHCenter);
+    columns.push_back(sortableColumn(QStringLiteral("DCI"), QStringLiteral("nom_dci"), 130, Qt::AlignLeft));
+    GridColumn quantity = sortableColumn(QStringLiteral("Quantité"), QStringLiteral("qte"), 60, Qt::AlignHCenter);
     quantity.font.bold = true;
     columns.push_back(quantity);
-    columns.push_back(column(QStringLiteral("QSP"), QStringLiteral("qsp"), 50, Qt::AlignHCenter));
+    columns.push_back(sortableColumn(QStringLiteral("QSP"), QStringLiteral("qsp"), 50, Qt::AlignHCenter));
     GridColumn last =
-        column(QStringLiteral("Dernière délivrance"), QStringLiteral("date_fact"), 110, Qt::AlignHCenter);
+        sortableColumn(QStringLiteral("Dernière délivrance"), QStringLiteral("date_fact"), 110, Qt::AlignHCenter);
     last.format = CellFormat::Date;
     columns.push_back(last);
-    columns.push_back(column(QStringLiteral("N° Fact"), QStringLiteral("num_fact"), 0, Qt::AlignHCenter));
+    columns.push_back(sortableColumn(QStringLiteral("N° Fact"), QStringLiteral("num_fact"), 0, Qt::AlignHCenter));
     for (GridColumn &c : columns)
         if (c.field != QLatin1String("designation") && c.field != QLatin1String("benificiaire"))
             c.fitText = true;
@@ -101,13 +103,13 @@ grid::GridColumns needColumns()
 {
     grid::GridColumns columns;
     GridColumn designation =
-        column(QStringLiteral("Désignation"), QStringLiteral("designation"), 300, Qt::AlignLeft);
+        sortableColumn(QStringLiteral("Désignation"), QStringLiteral("designation"), 300, Qt::AlignLeft);
     designation.font.bold = true;
     designation.foreground = darkBlue;
     columns.push_back(designation);
-    columns.push_back(column(QStringLiteral("DCI"), QStringLiteral("dci"), 160, Qt::AlignLeft));
-    columns.push_back(column(QStringLiteral("Patients"), QStringLiteral("patients"), 70, Qt::AlignHCenter));
-    GridColumn boxes = column(QStringLiteral("Boîtes"), QStringLiteral("boites"), 70, Qt::AlignHCenter);
+    columns.push_back(sortableColumn(QStringLiteral("DCI"), QStringLiteral("dci"), 160, Qt::AlignLeft));
+    columns.push_back(sortableColumn(QStringLiteral("Patients"), QStringLiteral("patients"), 70, Qt::AlignHCenter));
+    GridColumn boxes = sortableColumn(QStringLiteral("Boîtes"), QStringLiteral("boites"), 70, Qt::AlignHCenter);
     boxes.font.bold = true;
     columns.push_back(boxes);
     return columns;
@@ -200,8 +202,8 @@ void setRenewalsChoices(Query &query, int windowDays, bool includeOverdue, const
     query.setParam(QStringLiteral("FUND"), fund);
 }
 
-RenewalsPage::RenewalsPage(Connection *connection, std::function<bool()> refreshRunning, QWidget *parent)
-    : QWidget(parent), m_connection(connection), m_refreshRunning(std::move(refreshRunning)),
+RenewalsPage::RenewalsPage(Connection *connection, RunState *runs, QWidget *parent)
+    : QWidget(parent), m_connection(connection), m_runs(runs),
       m_rowsSource(std::make_unique<RowsSource>(m_rows)), m_needsSource(std::make_unique<NeedsSource>())
 {
     setObjectName(QStringLiteral("renewalsPage"));
@@ -268,6 +270,11 @@ RenewalsPage::RenewalsPage(Connection *connection, std::function<bool()> refresh
             }));
     connect(m_overdue, &QCheckBox::toggled, this, guardedSlot([this] { choiceChanged(); }));
     connect(m_fund, &QComboBox::currentIndexChanged, this, guardedSlot([this] { choiceChanged(); }));
+    // A computation asked for during a refresh run is done once the run is over.
+    if (m_runs)
+        connect(
+            m_runs, &RunState::runFinished, this, [this] { guardedSlot([this] { computePending(); })(); },
+            Qt::QueuedConnection);
 }
 
 RenewalsPage::~RenewalsPage() = default;
@@ -280,8 +287,8 @@ int RenewalsPage::windowDays() const
 void RenewalsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // From the event loop, and only if the page is still the one shown: the main window makes
-    // every page current for a moment to lay it out, which is no reason to ask the server.
+    // From the event loop, and only if the page is still the one shown: a page made current for
+    // a moment (to lay it out, or passed through) is no reason to ask the server.
     if (!m_computed)
         QMetaObject::invokeMethod(
             this,
@@ -301,14 +308,12 @@ void RenewalsPage::choiceChanged()
 
 void RenewalsPage::compute()
 {
-    if (m_refreshRunning && m_refreshRunning()) {
+    if (m_runs && m_runs->busy()) {
         m_pending = true;
         return;
     }
     m_pending = false;
-    if (!m_connection)
-        throw AppError(QStringLiteral("La connexion à Vaelo Officine n'existe pas."));
-    auto rows = std::make_unique<Query>(*m_connection);
+    auto rows = std::make_unique<Query>(requireConnection(m_connection));
     rows->loadTemplate(QStringLiteral("renewals"));
     setRenewalsChoices(*rows, windowDays(), m_overdue->isChecked(), m_fund->currentData().toString());
     lookup::openLookupQuery(*rows); // an error leaves the rows shown before in place

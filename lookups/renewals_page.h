@@ -18,6 +18,7 @@ class QPushButton;
 namespace ordilux {
 
 class Connection;
+class RunState;
 class Query;
 namespace grid {
 class DataGrid;
@@ -50,15 +51,15 @@ class RenewalsPage : public QWidget
     Q_OBJECT
 public:
     // `connection` is the working connection (null in a window without database: every
-    // computation then says so). `refreshRunning` tells whether the refresh run goes on: the page
-    // never computes meanwhile, and does it once the run is over (computePending()).
-    RenewalsPage(Connection *connection, std::function<bool()> refreshRunning, QWidget *parent = nullptr);
+    // computation then says so). `runs` tells whether a refresh run goes on (may be null): the
+    // page never computes meanwhile, and does it once the run is over.
+    RenewalsPage(Connection *connection, RunState *runs, QWidget *parent = nullptr);
     ~RenewalsPage() override;
 
     // Runs the statement with the strip's choices and shows its rows. A database error escapes;
     // the rows shown before stay.
     void compute();
-    // A computation asked for during the refresh run, done now (the main window, at the run's end).
+    // A computation asked for during the refresh run, done now (at the run's end).
     void computePending();
     bool hasComputed() const { return m_computed; }
 
@@ -99,7 +100,7 @@ private:
     void showNeeds();
 
     Connection *m_connection;
-    std::function<bool()> m_refreshRunning;
+    RunState *m_runs = nullptr;
     std::unique_ptr<Query> m_rows; // the rows shown; replaced only by a successful computation
     std::unique_ptr<RowsSource> m_rowsSource;
     std::unique_ptr<NeedsSource> m_needsSource;

@@ -15,6 +15,7 @@
 #include "reports/report_output.h"
 #include "ui/charts/pareto_chart.h"
 #include "ui/grid/data_grid.h"
+#include "ui/run_state.h"
 #include "ui/slot_guard.h"
 
 #include <QCalendarWidget>
@@ -265,8 +266,8 @@ QString salesSummaryText(const SalesTotals &totals)
              reconciliationText(totals));
 }
 
-SalesPage::SalesPage(Connection *connection, std::function<bool()> refreshRunning, QWidget *parent)
-    : QWidget(parent), m_connection(connection), m_refreshRunning(std::move(refreshRunning)),
+SalesPage::SalesPage(Connection *connection, RunState *runs, QWidget *parent)
+    : QWidget(parent), m_connection(connection), m_runs(runs),
       m_rowsSource(std::make_unique<RowsSource>(m_rows, true)),
       m_brandsSource(std::make_unique<RowsSource>(m_brands, false))
 {
@@ -399,6 +400,11 @@ SalesPage::SalesPage(Connection *connection, std::function<bool()> refreshRunnin
             guardedSlot([this] { showBrands(); }));
     connect(m_grid, &QAbstractItemView::doubleClicked, this,
             guarded([this](const QModelIndex &index) { openDispensings(index); }));
+    // A computation asked for during a refresh run is done once the run is over.
+    if (m_runs)
+        connect(
+            m_runs, &RunState::runFinished, this, [this] { guardedSlot([this] { computePending(); })(); },
+            Qt::QueuedConnection);
 }
 
 SalesPage::~SalesPage() = default;
@@ -470,7 +476,7 @@ void SalesPage::showMonth(const QDate &anyDayOfMonth, const QString &fundDigit)
 
 void SalesPage::compute()
 {
-    if (m_refreshRunning && m_refreshRunning()) {
+    if (m_runs && m_runs->busy()) {
         m_pending = true;
         return;
     }

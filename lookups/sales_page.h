@@ -7,7 +7,6 @@
 #include <QDate>
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -20,6 +19,7 @@ namespace ordilux {
 
 class Connection;
 class Query;
+class RunState;
 namespace grid {
 class DataGrid;
 }
@@ -91,9 +91,9 @@ class SalesPage : public QWidget
     Q_OBJECT
 public:
     // `connection` is the working connection (null in a window without database: every
-    // computation then says so). `refreshRunning` tells whether the refresh run goes on: the page
-    // never computes meanwhile, and does it once the run is over (computePending()).
-    SalesPage(Connection *connection, std::function<bool()> refreshRunning, QWidget *parent = nullptr);
+    // computation then says so). `runs` tells whether a refresh run goes on (may be null): the
+    // page never computes meanwhile, and does it once the run is over.
+    SalesPage(Connection *connection, RunState *runs, QWidget *parent = nullptr);
     ~SalesPage() override;
 
     // Runs the statement with the strip's choices and shows its rows. A database error escapes;
@@ -147,7 +147,7 @@ private:
     void openDispensings(const QModelIndex &index);
 
     Connection *m_connection;
-    std::function<bool()> m_refreshRunning;
+    RunState *m_runs = nullptr;
     std::unique_ptr<Query> m_rows;   // the rows shown; replaced only by a successful computation
     std::unique_ptr<Query> m_brands; // the brand panel's rows
     std::unique_ptr<RowsSource> m_rowsSource;

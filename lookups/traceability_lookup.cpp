@@ -1,7 +1,7 @@
 #include "lookups/traceability_lookup.h"
 
 #include "data/query.h"
-#include "data/query_grid_source.h"
+#include "ui/grid/query_grid_source.h"
 #include "lookups/lookup_frame.h"
 #include "lookups/lookup_search.h"
 #include "ui/frame_widgets.h"
@@ -193,9 +193,7 @@ void TraceabilityLookup::search()
         return;
     }
     m_searchBox->clearWarning();
-    m_grid->setRowFilter(nullptr);
-    m_dispensings.close();
-    m_grid->reload();
+    lookup::clearFoundRows(*m_grid, m_dispensings);
     updateRowCount();
 
     m_dispensings.setMacro(QStringLiteral("SEARCH"), match->match);
@@ -224,9 +222,7 @@ void TraceabilityLookup::searchTextChanged(const QString &text)
 {
     if (!text.isEmpty())
         return;
-    m_grid->setRowFilter(nullptr);
-    m_dispensings.close();
-    m_grid->reload();
+    lookup::clearFoundRows(*m_grid, m_dispensings);
     updateRowCount();
 }
 

@@ -4,7 +4,11 @@
 #include "core/formats.h"
 #include "core/product.h"
 #include "data/connection.h"
+#include "data/connection_guard.h"
+#include "data/day_conditions.h"
 #include "data/query.h"
+
+#include <QScopeGuard>
 
 namespace ordilux {
 
@@ -39,56 +43,41 @@ constexpr std::pair<const char *, const char *> reportFieldNames[] = {
     {"QUANT", "QUANT"},
 };
 
-// Closes the recap query and the working connection whatever happens.
-class RecapCleanup
-{
-public:
-    explicit RecapCleanup(Query &query) : m_query(query) {}
-    ~RecapCleanup()
-    {
-        m_query.close();
-        m_query.connection().close();
-    }
-    RecapCleanup(const RecapCleanup &) = delete;
-    RecapCleanup &operator=(const RecapCleanup &) = delete;
-
-private:
-    Query &m_query;
-};
-
 const QString recapAuthor = QStringLiteral("Ordilux® Extra");
 
 } // namespace
 
 const std::array<RecapKind, 11> &recapKinds()
 {
-    static const std::array<RecapKind, 11> kinds = {{
-        {"NxPanel55", "Label9 NxPanel1 Panel20", "report1",
-         "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='1')", "NUM_BORD ,1 ,4",
-         "caisse", "'CNAS'", "BORD_EN_COURS_CNAS.pdf", -1},
-        {"NxPanel128", "Label10 NxPanel2 Panel21", "report1",
-         "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='2')", "NUM_BORD ,1 ,4",
-         "caisse", "'CASNOS'", "BORD_EN_COURS_CASNOS.pdf", -1},
-        {"NxPanel130", "Label11 NxPanel3 Panel22", "report1",
-         "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='9')", "NUM_BORD ,1 ,4",
-         "caisse", "'HORS-VAELO'", "BORD_EN_HORS_VAELO.pdf", -1},
-        {"Label15", "", "report2", "DATE_FACT::date  = CURRENT_DATE", "CODE_CENTRE, 1, 4", "Journee", nullptr,
-         nullptr, 0},
-        {"Label16", "", "report2", "DATE_FACT::date  = CURRENT_DATE-1", "CODE_CENTRE ,1 ,4", "Journee",
-         nullptr, nullptr, 1},
-        {"Label7", "", "report2", "DATE_FACT::date  = CURRENT_DATE-2", "CODE_CENTRE ,1 ,4", "Journee",
-         nullptr, nullptr, 2},
-        {"Label8", "", "report2", "DATE_FACT::date  = CURRENT_DATE-3", "CODE_CENTRE ,1 ,4", "Journee",
-         nullptr, nullptr, 3},
-        {"Label13", "", "report2", "DATE_FACT::date  = CURRENT_DATE-4", "CODE_CENTRE ,1 ,4", "Journee",
-         nullptr, nullptr, 4},
-        {"Label22", "", "report2", "DATE_FACT::date  = CURRENT_DATE-5", "CODE_CENTRE ,1 ,4", "Journee",
-         nullptr, nullptr, 5},
-        {"Label20", "", "report2", "DATE_FACT::date  = CURRENT_DATE-6", "CODE_CENTRE ,1 ,4", "Journee",
-         nullptr, nullptr, 6},
-        {"Label18", "", "report2", "DATE_FACT::date  = CURRENT_DATE-7", "CODE_CENTRE ,1 ,4", "Journee",
-         nullptr, nullptr, 7},
-    }};
+    static const std::array<RecapKind, 11> kinds = [] {
+        std::array<RecapKind, 11> rows = {{
+            {"NxPanel55", "Label9 NxPanel1 Panel20", "report1",
+             "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='1')", "NUM_BORD ,1 ,4",
+             "caisse", "'CNAS'", "BORD_EN_COURS_CNAS.pdf", -1},
+            {"NxPanel128", "Label10 NxPanel2 Panel21", "report1",
+             "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='2')", "NUM_BORD ,1 ,4",
+             "caisse", "'CASNOS'", "BORD_EN_COURS_CASNOS.pdf", -1},
+            {"NxPanel130", "Label11 NxPanel3 Panel22", "report1",
+             "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='9')", "NUM_BORD ,1 ,4",
+             "caisse", "'HORS-VAELO'", "BORD_EN_HORS_VAELO.pdf", -1},
+        }};
+        // The day recaps take the condition of their tile's day; only today's order is written
+        // with its blanks after the commas.
+        const char *const dayCountControls[dayConditionCount] = {"Label15", "Label16", "Label7",  "Label8",
+                                                                 "Label13", "Label22", "Label20", "Label18"};
+        for (const DayCondition &day : dayConditions())
+            rows[std::size_t(3 + day.daysBack)] =
+                RecapKind{dayCountControls[day.daysBack],
+                          "",
+                          "report2",
+                          day.recapWhere,
+                          day.daysBack == 0 ? "CODE_CENTRE, 1, 4" : "CODE_CENTRE ,1 ,4",
+                          "Journee",
+                          nullptr,
+                          nullptr,
+                          day.daysBack};
+        return rows;
+    }();
     return kinds;
 }
 
@@ -153,7 +142,9 @@ Recap prepareRecap(Query &query, const RecapKind &kind, const QDate &today, cons
 
     Recap recap;
     {
-        RecapCleanup cleanup(query);
+        // Whatever happens, the recap query closed first, then the working connection.
+        const ConnectionCloser closer(query.connection());
+        const auto closeQuery = qScopeGuard([&query] { query.close(); });
         query.setMacro(QStringLiteral("Where"), QString::fromUtf8(kind.where));
         query.setMacro(QStringLiteral("OrderBy"), QString::fromUtf8(kind.orderBy));
         query.open();

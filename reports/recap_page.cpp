@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace ordilux {
@@ -70,24 +71,27 @@ RecapPage::RecapPage(QWidget *parent) : QWidget(parent)
     connect(m_printButton, &QPushButton::clicked, this, guardedSlot([this] { print(); }));
     connect(m_pdfButton, &QPushButton::clicked, this, guardedSlot([this] { exportPdf(); }));
     connect(m_closeButton, &QPushButton::clicked, this, [this] { Q_EMIT closeRequested(); });
+
+    const auto shortcut = [this](const QKeySequence &keys, const char *name, std::function<void()> act) {
+        auto *entry = new QShortcut(keys, this);
+        entry->setObjectName(QLatin1String(name));
+        entry->setContext(Qt::WindowShortcut);
+        connect(entry, &QShortcut::activated, this, guardedSlot(std::move(act)));
+        return entry;
+    };
+    m_printShortcut = shortcut(QKeySequence(Qt::CTRL | Qt::Key_P), "printShortcut", [this] { print(); });
+    m_pdfShortcut =
+        shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), "pdfShortcut", [this] { exportPdf(); });
+    m_escapeShortcut =
+        shortcut(QKeySequence(Qt::Key_Escape), "escapeShortcut", [this] { Q_EMIT closeRequested(); });
+    enableShortcuts(false);
 }
 
 RecapPage::~RecapPage() = default;
 
-QString RecapPage::countCaption(const QWidget &tiles, const RecapKind &kind)
+bool RecapPage::openRecap(const RecapKind &kind, const QString &countCaption)
 {
-    const QString name = QLatin1String(kind.countControl);
-    const QWidget *control = tiles.objectName() == name ? &tiles : tiles.findChild<QWidget *>(name);
-    if (!control)
-        return {};
-    if (const auto *label = qobject_cast<const QLabel *>(control))
-        return label->text();
-    return control->property("caption").toString();
-}
-
-bool RecapPage::openRecap(const RecapKind &kind, const QWidget &tiles)
-{
-    if (countCaption(tiles, kind) == QLatin1String("0"))
+    if (countCaption == QLatin1String("0"))
         return false;
     showRecap(prepareRecap(recapQuery(), kind, clock::today()));
     return true;
@@ -109,6 +113,29 @@ void RecapPage::exportPdf()
 {
     if (m_recap)
         report::savePdfAndOpen(*m_recap->report, m_recap->pdfProperties, m_recap->pdfPath);
+}
+
+void RecapPage::takeWheel(QWheelEvent *event)
+{
+    m_preview->scrollByWheel(event);
+}
+
+void RecapPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    enableShortcuts(true);
+}
+
+void RecapPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    enableShortcuts(false);
+}
+
+void RecapPage::enableShortcuts(bool enabled)
+{
+    for (QShortcut *entry : {m_printShortcut, m_pdfShortcut, m_escapeShortcut})
+        entry->setEnabled(enabled);
 }
 
 void RecapPage::detachPreview()

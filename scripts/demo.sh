@@ -8,7 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 scripts/deps.sh
-scripts/build.sh
+# Only what the demo runs: the program and its picture tools (scripts/test.sh builds the rest).
+ORDILUX_BUILD_TARGETS="ordilux ordilux_screenshot ordilux_recap_demo ordilux_page_tour" scripts/build.sh
 build=${ORDILUX_BUILD_DIR:-$root/build}
 
 demo=$root/.demo

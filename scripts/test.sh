@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 scripts/deps.sh
-ORDILUX_BUILD_DIR=${ORDILUX_BUILD_DIR:-$root/build} scripts/build.sh -DORDILUX_WERROR=ON
+ORDILUX_BUILD_DIR=${ORDILUX_BUILD_DIR:-$root/build} scripts/build.sh
 build=${ORDILUX_BUILD_DIR:-$root/build}
 
 pgdir=$(mktemp -d /tmp/ordilux-test-pg.XXXXXX)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a folder of a higher layer than its own. The folders are the
-# layers, ground floor first: core, ui, data, analytics, reports and lookups (side by side), shell, then
-# main.cpp. Tests, benchmarks and tools stand beside them and may include any layer.
+# layers, ground floor first: core, data, ui, analytics and reports (side by side), lookups, shell,
+# then main.cpp. Tests, benchmarks and tools stand beside them and may include any layer. Two
+# folders of one rank may not include each other either.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
@@ -9,10 +10,11 @@ cd "$root"
 rank() {
     case $1 in
     core) echo 1 ;;
-    ui) echo 2 ;;
-    data) echo 3 ;;
-    analytics | reports | lookups) echo 4 ;;
-    shell) echo 5 ;;
+    data) echo 2 ;;
+    ui) echo 3 ;;
+    analytics | reports) echo 4 ;;
+    lookups) echo 5 ;;
+    shell) echo 6 ;;
     *) echo 0 ;;
     esac
 }
@@ -25,8 +27,8 @@ while IFS= read -r file; do
     while IFS= read -r included; do
         target=${included%%/*}
         theirs=$(rank "$target")
-        if [ "$theirs" -gt "$own" ]; then
-            echo "$file includes $included: $target/ is above $folder/" >&2
+        if [ "$theirs" -gt "$own" ] || { [ "$theirs" -eq "$own" ] && [ "$target" != "$folder" ]; }; then
+            echo "$file includes $included: $target/ is not below $folder/" >&2
             status=1
         fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")

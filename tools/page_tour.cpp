@@ -3,10 +3,12 @@
 // demo password given, then one PNG per page and sub-page shown, and the renewals page with its
 // list on the preview page, and the sales page by molecule with a row's brand panel, into the
 // folder given.
+#include "analytics/monthly_page.h"
 #include "analytics/fund_page.h"
 #include "analytics/monthly_charts.h"
 #include "core/desktop_services.h"
 #include "data/data_module.h"
+#include "ui/connection_steps.h"
 #include "lookups/renewals_page.h"
 #include "lookups/sales_page.h"
 #include "shell/login_panel.h"
@@ -35,7 +37,7 @@ int main(int argc, char **argv)
 
     DataModule module;
     try {
-        module.startupConnection();
+        startupConnection(module);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
@@ -62,23 +64,23 @@ int main(int argc, char **argv)
     };
     const char *const monthly[] = {"mensuel-apercu.png", "mensuel-comparaison.png", "mensuel-details.png"};
     for (int i = 0; i < 3; ++i)
-        shoot(0, window.monthlyCharts()->subPages(), i, QLatin1String(monthly[i]));
+        shoot(0, window.pages().page<MonthlyPage>()->charts()->subPages(), i, QLatin1String(monthly[i]));
     const char *const pages[] = {"tous", "cnas", "casnos"};
     const char *const subPages[] = {"trimestriel", "semestriel", "annuel"};
     for (int page = 0; page < 3; ++page)
         for (int i = 0; i < 3; ++i)
-            shoot(page + 1, window.fundPage(page)->subPages(), i,
+            shoot(page + 1, window.pages().pages<FundPage>().at(page)->subPages(), i,
                   QStringLiteral("%1-%2.png").arg(QLatin1String(pages[page]), QLatin1String(subPages[i])));
     // The renewals page computes when first shown.
     window.pageControl()->setCurrentIndex(static_cast<int>(MainPage::Renewals));
     QApplication::processEvents();
-    if (window.renewalsPage()->grid()->shownRowCount() > 0 &&
+    if (window.pages().page<RenewalsPage>()->grid()->shownRowCount() > 0 &&
         window.grab().save(folder.filePath(QStringLiteral("renouvellements.png"))))
         ++saved;
     else
         std::fprintf(stderr, "renewals page without rows or not written\n");
     // Its "Imprimer": the list on the preview page.
-    window.renewalsPage()->printButton()->click();
+    window.pages().page<RenewalsPage>()->printButton()->click();
     QApplication::processEvents();
     if (window.pageControl()->currentIndex() == static_cast<int>(MainPage::Preview) &&
         window.grab().save(folder.filePath(QStringLiteral("renouvellements-apercu.png"))))
@@ -88,7 +90,7 @@ int main(int argc, char **argv)
     // The sales page of the last twelve months by molecule, the third row selected: its brands.
     window.pageControl()->setCurrentIndex(static_cast<int>(MainPage::Sales));
     QApplication::processEvents();
-    SalesPage *sales = window.salesPage();
+    SalesPage *sales = window.pages().page<SalesPage>();
     sales->groupingChoice()->setCurrentIndex(1);
     if (sales->grid()->shownRowCount() > 2)
         guardedSlot([sales] { sales->grid()->selectShownRow(2); })();

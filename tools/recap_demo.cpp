@@ -3,8 +3,10 @@
 // demo's empty password, a click on the busiest day tile (or batch tile), then a picture of the
 // preview page and the recap's PDF file, both written into FOLDER.
 //   ordilux_recap_demo FOLDER
+#include "analytics/monthly_page.h"
 #include "analytics/day_and_batch_tiles.h"
 #include "data/data_module.h"
+#include "ui/connection_steps.h"
 #include "reports/pdf_export.h"
 #include "reports/recap_page.h"
 #include "shell/login_panel.h"
@@ -57,7 +59,7 @@ int main(int argc, char **argv)
 
     DataModule module;
     try {
-        module.startupConnection();
+        startupConnection(module);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "connexion impossible : %s\n", error.what());
         return 1;
@@ -76,7 +78,7 @@ int main(int argc, char **argv)
     QApplication::processEvents();
 
     // The busiest of the eight days; a batch tile when no day has any invoice.
-    DayAndBatchTiles *tiles = window.dayAndBatchTiles();
+    DayAndBatchTiles *tiles = window.pages().page<MonthlyPage>()->tiles();
     QWidget *target = nullptr;
     long long best = 0;
     for (int daysBack = 0; daysBack < DayAndBatchTiles::dayCount; ++daysBack) {
@@ -95,7 +97,7 @@ int main(int argc, char **argv)
     }
     click(target);
     QApplication::processEvents();
-    const Recap *recap = window.recapPage()->recap();
+    const Recap *recap = window.pages().page<RecapPage>()->recap();
     if (window.pageControl()->currentIndex() != static_cast<int>(MainPage::Preview) || !recap) {
         std::fprintf(stderr, "le récapitulatif ne s'est pas ouvert\n");
         return 1;

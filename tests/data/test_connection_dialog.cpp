@@ -1,7 +1,7 @@
 // The connection-settings dialog on the test server: what it shows, what it tests, what it keeps.
 #include "core/desktop_services.h"
 #include "core/settings.h"
-#include "data/connection_settings_dialog.h"
+#include "ui/connection_settings_dialog.h"
 #include "data/data_module.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/support/testdb.h"

@@ -3,8 +3,9 @@
 #include "core/desktop_services.h"
 #include "core/errors.h"
 #include "core/settings.h"
-#include "data/connection_settings_dialog.h"
+#include "ui/connection_settings_dialog.h"
 #include "data/data_module.h"
+#include "ui/connection_steps.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/support/testdb.h"
 
@@ -119,7 +120,7 @@ protected:
 
 TEST_F(StartupConnection, ReachableServerOpensWithoutAnyDialog)
 {
-    module->startupConnection();
+    startupConnection(*module);
     EXPECT_TRUE(module->workingConnection.isOpen());
     EXPECT_TRUE(prompter.events.isEmpty());
     EXPECT_EQ(module->workingConnection.server(), server.host);
@@ -141,7 +142,7 @@ TEST_F(StartupConnection, UnreachableServerFailsTwiceAndTheLayersErrorEscapes)
     prompter.dialogAnswers.push_back(pressFermer());
 
     try {
-        module->startupConnection();
+        startupConnection(*module);
         FAIL() << "the second failure must escape";
     } catch (const DatabaseError &error) {
         const QString layerText = libpqFailureText(QStringLiteral("127.0.0.1"), QStringLiteral("1"));
@@ -164,7 +165,7 @@ TEST_F(StartupConnection, RetryUsesTheServerKeptByTheDialog)
     writeServerConfig(QStringLiteral("127.0.0.2"), server.port);
     prompter.dialogAnswers.push_back(typeServerAndPressOk(QStringLiteral("127.0.0.1")));
 
-    module->startupConnection();
+    startupConnection(*module);
 
     EXPECT_TRUE(module->workingConnection.isOpen());
     EXPECT_EQ(module->workingConnection.server(), QStringLiteral("127.0.0.1"));
@@ -187,7 +188,7 @@ TEST_F(StartupConnection, FirstRunWithOkKeepsTheSettingsAndConnects)
             shownPort = dialog.portField->value();
         }));
 
-    module->startupConnection();
+    startupConnection(*module);
 
     EXPECT_EQ(shownServer, QStringLiteral("LOCALHOST"));
     EXPECT_EQ(shownPort, server.port.toInt());
@@ -209,7 +210,7 @@ TEST_F(StartupConnection, FirstRunClosedWithFermerStillConnectsAndStaysFirstRun)
     writeServerConfig(server.host, server.port, QStringLiteral("1"));
     prompter.dialogAnswers.push_back(pressFermer());
 
-    module->startupConnection();
+    startupConnection(*module);
 
     EXPECT_EQ(prompter.events, QStringList({QStringLiteral("dialog:TForm2")}));
     EXPECT_TRUE(module->workingConnection.isOpen());
@@ -236,7 +237,7 @@ TEST_F(StartupConnection, FirstRunDialogFollowsTheFlagAsWritten)
         prompter.dialogAnswers.push_back(pressFermer());
         module = std::make_unique<DataModule>();
 
-        module->startupConnection();
+        startupConnection(*module);
 
         EXPECT_EQ(prompter.events, c.dialog ? QStringList{QStringLiteral("dialog:TForm2")} : QStringList{});
         EXPECT_TRUE(module->workingConnection.isOpen());
@@ -254,7 +255,7 @@ TEST_F(StartupConnection, CreatesTheMissingSettingsFolderBeforeTheFirstRunDialog
     });
     // Without settings the default server is tried; whether it answers does not matter here.
     try {
-        module->startupConnection();
+        startupConnection(*module);
     } catch (const DatabaseError &) {
     }
     EXPECT_TRUE(folderExisted);
@@ -290,14 +291,14 @@ TEST_F(Reconnect, ReconnectsWithTheKeptServerAndWarnsOnlyOfAChange)
         SCOPED_TRACE(c.name);
         writeServerConfig(c.startServer, server.port);
         module = std::make_unique<DataModule>();
-        module->startupConnection();
+        startupConnection(*module);
         ASSERT_TRUE(module->workingConnection.isOpen());
         const int pidBefore = backendPid();
         prompter.events.clear();
         prompter.messages.clear();
         prompter.dialogAnswers.push_back(c.answer);
 
-        module->reconnect();
+        reconnect(*module);
 
         const QString notice = QStringLiteral("message:Ordilux® va se reconnecter à Vaelo Officine.");
         EXPECT_EQ(prompter.events.contains(notice), c.notice) << prompter.events.join('|').toStdString();
@@ -312,14 +313,14 @@ TEST_F(Reconnect, ReconnectsWithTheKeptServerAndWarnsOnlyOfAChange)
 
 TEST_F(Reconnect, UnreachableServerGivesShortThenLongTextAndTheProgramGoesOn)
 {
-    module->startupConnection();
+    startupConnection(*module);
     ASSERT_TRUE(module->workingConnection.isOpen());
     // The dialog's test succeeds, then the settings file is changed by hand before the reconnect
     // reads it: the working connection now points at a closed port.
     prompter.dialogAnswers.push_back(typeServerAndPressOk(
         server.host, {}, [] { writeServerConfig(QStringLiteral("127.0.0.1"), QStringLiteral("1")); }));
 
-    EXPECT_NO_THROW(module->reconnect());
+    EXPECT_NO_THROW(reconnect(*module));
 
     const QStringList texts = messageTexts();
     ASSERT_EQ(texts.size(), 4) << texts.join('|').toStdString();

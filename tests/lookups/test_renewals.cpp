@@ -5,6 +5,7 @@
 #include "data/connection.h"
 #include "data/query.h"
 #include "lookups/renewals_page.h"
+#include "ui/run_state.h"
 #include "reports/report_layouter.h"
 #include "tests/support/opened_files.h"
 #include "tests/support/recording_prompter.h"
@@ -226,7 +227,7 @@ protected:
     void SetUp() override
     {
         RenewalsTest::SetUp();
-        page = std::make_unique<RenewalsPage>(&connection, [this] { return refreshRunning; });
+        page = std::make_unique<RenewalsPage>(&connection, &runs);
         page->resize(1400, 800);
     }
     void TearDown() override
@@ -240,7 +241,7 @@ protected:
         QApplication::processEvents();
     }
 
-    bool refreshRunning = false;
+    RunState runs;
     std::unique_ptr<RenewalsPage> page;
 };
 
@@ -316,7 +317,7 @@ TEST_F(RenewalsPageTest, EveryChoiceRecomputesAndTheWindowIsRemembered)
     EXPECT_TRUE(test::readConfigFile().contains("[RENOUVELLEMENTS]\r\nJOURS=15") ||
                 test::readConfigFile().contains("[RENOUVELLEMENTS]\nJOURS=15"))
         << test::readConfigFile().toStdString();
-    RenewalsPage again(&connection, {});
+    RenewalsPage again(&connection, nullptr);
     EXPECT_EQ(again.windowDays(), 15);
     page->windowChoice()->setCurrentIndex(page->windowChoice()->findData(7));
 }
@@ -327,12 +328,13 @@ TEST_F(RenewalsPageTest, DatabaseErrorKeepsThePreviousRowsAndNothingRunsDuringTh
     ASSERT_EQ(shownRows(page->grid()), (QStringList{nadia, amina, ahmed}));
 
     // During the run a choice changes nothing; the computation follows the run's end.
-    refreshRunning = true;
+    runs.setBusy(true);
     page->fundChoice()->setCurrentIndex(2);
     page->refreshButton()->click();
     EXPECT_EQ(shownRows(page->grid()), (QStringList{nadia, amina, ahmed}));
-    refreshRunning = false;
-    page->computePending();
+    runs.setBusy(false);
+    EXPECT_EQ(shownRows(page->grid()), (QStringList{nadia, amina, ahmed})) << "from the event loop";
+    QApplication::processEvents();
     EXPECT_EQ(shownRows(page->grid()), (QStringList{nadia, amina}));
 
     // A schema without the tables: the server refuses the statement.

@@ -17,6 +17,7 @@
 #include "ui/charts/chart_view.h"
 #include "ui/charts/pareto_chart.h"
 #include "ui/grid/data_grid.h"
+#include "ui/run_state.h"
 
 #include <QApplication>
 #include <QBarSet>
@@ -475,7 +476,7 @@ protected:
     {
         SalesTest::SetUp();
         settings::writeInt(QStringLiteral("VENTES"), QStringLiteral("PERIODE"), int(SalesPeriod::LastTwelveMonths));
-        page = std::make_unique<SalesPage>(&connection, [this] { return refreshRunning; });
+        page = std::make_unique<SalesPage>(&connection, &runs);
         page->resize(1500, 900);
     }
     void TearDown() override
@@ -503,7 +504,7 @@ protected:
         return cells;
     }
 
-    bool refreshRunning = false;
+    RunState runs;
     std::unique_ptr<SalesPage> page;
 };
 
@@ -544,12 +545,12 @@ TEST_F(SalesPageTest, GivenNamesTextsAndTheRememberedPeriod)
     EXPECT_TRUE(test::readConfigFile().contains("[VENTES]\r\nPERIODE=0") ||
                 test::readConfigFile().contains("[VENTES]\nPERIODE=0"))
         << test::readConfigFile().toStdString();
-    SalesPage again(&connection, {});
+    SalesPage again(&connection, nullptr);
     EXPECT_EQ(again.periodChoice()->currentText(), "Mois en cours");
     EXPECT_EQ(again.fromField()->date(), QDate(serverToday.year(), serverToday.month(), 1));
     // "Du … au …" remembered: its fields start on the last twelve months, the user's to change.
     page->periodChoice()->setCurrentIndex(int(SalesPeriod::Range));
-    SalesPage ranged(&connection, {});
+    SalesPage ranged(&connection, nullptr);
     EXPECT_EQ(ranged.range(), salesPeriodRange(SalesPeriod::LastTwelveMonths, serverToday));
     EXPECT_TRUE(ranged.fromField()->isEnabled());
     page->periodChoice()->setCurrentIndex(int(SalesPeriod::LastTwelveMonths));
@@ -720,12 +721,13 @@ TEST_F(SalesPageTest, DatabaseErrorKeepsTheRowsAndNothingRunsDuringTheRefreshRun
     show();
     chooseRange(serverToday, serverToday);
     ASSERT_EQ(page->grid()->shownRowCount(), 4);
-    refreshRunning = true;
+    runs.setBusy(true);
     page->fundChoice()->setCurrentIndex(2);
     page->refreshButton()->click();
     EXPECT_EQ(page->grid()->shownRowCount(), 4);
-    refreshRunning = false;
-    page->computePending();
+    runs.setBusy(false);
+    EXPECT_EQ(page->grid()->shownRowCount(), 4) << "from the event loop";
+    QApplication::processEvents();
     EXPECT_EQ(shownColumn(page->grid(), 1), (QStringList{"GLUCOPHAGE 850 B/30 COMPRIME", "VASELINE 100 POT/100G POMMADE"}));
 
     connection.close();

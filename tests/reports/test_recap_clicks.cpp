@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/product.h"
 #include "analytics/monthly_charts.h"
+#include "analytics/monthly_page.h"
 #include "lookups/sales_page.h"
 #include "lookups/traceability_lookup.h"
 #include "ui/charts/chart_view.h"
@@ -80,7 +81,7 @@ protected:
     }
 
     int currentPage() const { return form->pageControl()->currentIndex(); }
-    RecapPage *recapPage() const { return form->recapPage(); }
+    RecapPage *recapPage() const { return form->pages().page<RecapPage>(); }
     void press(const char *button) { clickWithMouse(widget(QLatin1String(button))); }
     static QString desktop() { return s_home->path() + QStringLiteral("/Desktop"); }
 
@@ -192,7 +193,7 @@ TEST_F(RecapClicks, TheRenewalsListIsPrintedFromThePreviewPageAndFermerGoesBackT
 // whose "Fermer" goes back to it.
 TEST_F(RecapClicks, FromAMonthsBarToItsProductsAndTheirDispensings)
 {
-    auto *turnover = form->monthlyCharts()->findChild<charts::ChartView *>(QStringLiteral("Chart1"));
+    auto *turnover = form->pages().page<MonthlyPage>()->charts()->findChild<charts::ChartView *>(QStringLiteral("Chart1"));
     ASSERT_NE(turnover, nullptr);
     ASSERT_GT(turnover->pointCount(0), 0);
     const int last = turnover->pointCount(0) - 1;
@@ -200,7 +201,7 @@ TEST_F(RecapClicks, FromAMonthsBarToItsProductsAndTheirDispensings)
     Q_EMIT turnover->pointClicked(0, last);
     QApplication::processEvents();
     ASSERT_EQ(currentPage(), static_cast<int>(MainPage::Sales));
-    SalesPage *sales = form->salesPage();
+    SalesPage *sales = form->pages().page<SalesPage>();
     EXPECT_EQ(sales->periodChoice()->currentText(), QStringLiteral("Du … au …"));
     EXPECT_EQ(sales->fromField()->date(), month);
     EXPECT_EQ(sales->fundChoice()->currentText(), QStringLiteral("Toutes les caisses"));
@@ -208,7 +209,7 @@ TEST_F(RecapClicks, FromAMonthsBarToItsProductsAndTheirDispensings)
 
     Q_EMIT sales->grid()->doubleClicked(sales->grid()->model()->index(0, 1));
     ASSERT_EQ(currentPage(), static_cast<int>(MainPage::Traceability));
-    TraceabilityLookup *traceability = form->traceabilityLookup();
+    TraceabilityLookup *traceability = form->pages().page<TraceabilityLookup>();
     EXPECT_EQ(traceability->searchBox()->text(), QStringLiteral("DOLIPRANE 500 B/16"));
     EXPECT_TRUE(traceability->wholeWords()->isChecked());
     EXPECT_GT(traceability->grid()->shownRowCount(), 0);

@@ -1,7 +1,8 @@
 // Each of the eleven recaps against the tile that opens it (tests/fixtures/recap_kinds.sql): the
 // day and batch tiles filled by the refresh run, then the recap of each tile lists exactly the
 // invoices that tile counts, named here by the tile's own selection (the day's invoices; the
-// fund's invoices in the current batches), not by the recap table.
+// fund's invoices in the current batches), not by the recap table; and the recap table itself,
+// row by row.
 #include "analytics/day_and_batch_tiles.h"
 #include "analytics/refresh_run.h"
 #include "core/clock.h"
@@ -152,6 +153,56 @@ TEST_F(RecapKinds, EachRecapListsTheInvoicesItsTileCounts)
         EXPECT_EQ(invoicesOf(*recap.report), counted) << "the recap of " << batches[i].tile;
         EXPECT_EQ(recap.pdfPath.section(u'/', -1), QLatin1String(batches[i].file));
     }
+}
+
+// The eleven rows as the tiles open them, every field of every row.
+TEST(RecapKindTable, EveryRowHoldsItsTileItsStatementAndItsFile)
+{
+    // clang-format off
+    const RecapKind expected[] = {
+        {"NxPanel55", "Label9 NxPanel1 Panel20", "report1",
+         "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='1')", "NUM_BORD ,1 ,4", "caisse",
+         "'CNAS'", "BORD_EN_COURS_CNAS.pdf", -1},
+        {"NxPanel128", "Label10 NxPanel2 Panel21", "report1",
+         "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='2')", "NUM_BORD ,1 ,4", "caisse",
+         "'CASNOS'", "BORD_EN_COURS_CASNOS.pdf", -1},
+        {"NxPanel130", "Label11 NxPanel3 Panel22", "report1",
+         "NUM_BORD IN (SELECT NUM_BORD FROM CENTRE WHERE LEFT(CODE_CENTRE,1)='9')", "NUM_BORD ,1 ,4", "caisse",
+         "'HORS-VAELO'", "BORD_EN_HORS_VAELO.pdf", -1},
+        {"Label15", "", "report2", "DATE_FACT::date  = CURRENT_DATE",   "CODE_CENTRE, 1, 4", "Journee", nullptr, nullptr, 0},
+        {"Label16", "", "report2", "DATE_FACT::date  = CURRENT_DATE-1", "CODE_CENTRE ,1 ,4", "Journee", nullptr, nullptr, 1},
+        {"Label7",  "", "report2", "DATE_FACT::date  = CURRENT_DATE-2", "CODE_CENTRE ,1 ,4", "Journee", nullptr, nullptr, 2},
+        {"Label8",  "", "report2", "DATE_FACT::date  = CURRENT_DATE-3", "CODE_CENTRE ,1 ,4", "Journee", nullptr, nullptr, 3},
+        {"Label13", "", "report2", "DATE_FACT::date  = CURRENT_DATE-4", "CODE_CENTRE ,1 ,4", "Journee", nullptr, nullptr, 4},
+        {"Label22", "", "report2", "DATE_FACT::date  = CURRENT_DATE-5", "CODE_CENTRE ,1 ,4", "Journee", nullptr, nullptr, 5},
+        {"Label20", "", "report2", "DATE_FACT::date  = CURRENT_DATE-6", "CODE_CENTRE ,1 ,4", "Journee", nullptr, nullptr, 6},
+        {"Label18", "", "report2", "DATE_FACT::date  = CURRENT_DATE-7", "CODE_CENTRE ,1 ,4", "Journee", nullptr, nullptr, 7},
+    };
+    // clang-format on
+    const auto text = [](const char *value) {
+        return value ? QString::fromUtf8(value) : QStringLiteral("(none)");
+    };
+    ASSERT_EQ(recapKinds().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const RecapKind &kind = recapKinds()[i];
+        const RecapKind &e = expected[i];
+        SCOPED_TRACE(e.countControl);
+        EXPECT_EQ(text(kind.countControl), text(e.countControl));
+        EXPECT_EQ(text(kind.otherSources), text(e.otherSources));
+        EXPECT_EQ(text(kind.layout), text(e.layout));
+        EXPECT_EQ(text(kind.where), text(e.where));
+        EXPECT_EQ(text(kind.orderBy), text(e.orderBy));
+        EXPECT_EQ(text(kind.variable), text(e.variable));
+        EXPECT_EQ(text(kind.fundLabel), text(e.fundLabel));
+        EXPECT_EQ(text(kind.pdfName), text(e.pdfName));
+        EXPECT_EQ(kind.daysBack, e.daysBack);
+        if (e.daysBack >= 0) {
+            EXPECT_EQ(&recapKindForDay(e.daysBack), &kind);
+        }
+    }
+    EXPECT_EQ(&recapKindForFund(u'1'), &recapKinds()[0]);
+    EXPECT_EQ(&recapKindForFund(u'2'), &recapKinds()[1]);
+    EXPECT_EQ(&recapKindForFund(u'9'), &recapKinds()[2]);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/product.h"
 #include "data/connection.h"
 #include "data/data_module.h"
+#include "ui/connection_steps.h"
 #include "data/query.h"
 #include "reports/recap.h"
 #include "reports/recap_page.h"
@@ -346,7 +347,7 @@ protected:
         test::useSchema(schema);
         test::writeSettingsForTestServer();
         s_module = new DataModule;
-        s_module->startupConnection();
+        startupConnection(*s_module);
     }
     static void TearDownTestSuite()
     {
@@ -360,17 +361,6 @@ protected:
         page = std::make_unique<RecapPage>();
         page->resize(1200, 800);
         page->show();
-        // Count controls as the tiles hold them: day labels and batch tiles' captions.
-        for (const RecapKind &kind : recapKinds()) {
-            if (kind.isDay()) {
-                auto *label = new QLabel(QStringLiteral("1"), &tiles);
-                label->setObjectName(QLatin1String(kind.countControl));
-            } else {
-                auto *tile = new QWidget(&tiles);
-                tile->setObjectName(QLatin1String(kind.countControl));
-                tile->setProperty("caption", QStringLiteral("1"));
-            }
-        }
         QDir(desktop()).removeRecursively();
         QDir().mkpath(desktop());
     }
@@ -380,20 +370,12 @@ protected:
         RecapTest::TearDown();
     }
 
-    void setCount(const RecapKind &kind, const QString &caption)
-    {
-        QWidget *control = tiles.findChild<QWidget *>(QLatin1String(kind.countControl));
-        if (auto *label = qobject_cast<QLabel *>(control))
-            label->setText(caption);
-        else
-            control->setProperty("caption", caption);
-    }
     void press(const char *button) { page->findChild<QPushButton *>(QLatin1String(button))->click(); }
 
     static DataModule *s_module;
     test::RecordingPrompter prompter;
     OpenedFiles opened;
-    QWidget tiles;
+    const QString shownCount = QStringLiteral("1"); // the count the clicked tile shows
     std::unique_ptr<RecapPage> page;
 };
 DataModule *RecapPageTest::s_module = nullptr;
@@ -419,13 +401,14 @@ TEST_F(RecapPageTest, TheStripHoldsItsThreeButtonsOverThePreview)
 TEST_F(RecapPageTest, ACountOfZeroDoesNothing)
 {
     const RecapKind &kind = recapKindForDay(0);
-    setCount(kind, QStringLiteral("0"));
-    EXPECT_FALSE(page->openRecap(kind, tiles));
+    EXPECT_FALSE(page->openRecap(kind, QStringLiteral("0")));
     EXPECT_EQ(page->recap(), nullptr);
     EXPECT_TRUE(prompter.messages.isEmpty());
     // "00" or a blank is not "0": the recap opens (and shows what the database holds).
-    setCount(kind, QStringLiteral("1"));
-    EXPECT_TRUE(page->openRecap(kind, tiles));
+    for (const QString &count : {QStringLiteral("00"), QString(), QStringLiteral("1")}) {
+        EXPECT_TRUE(page->openRecap(kind, count)) << count.toStdString();
+        ASSERT_NE(page->recap(), nullptr);
+    }
     ASSERT_NE(page->recap(), nullptr);
     EXPECT_EQ(page->preview()->report(), page->recap()->report.get());
     EXPECT_FALSE(s_module->recapQuery.isOpen());
@@ -434,12 +417,12 @@ TEST_F(RecapPageTest, ACountOfZeroDoesNothing)
 
 TEST_F(RecapPageTest, ADatabaseErrorKeepsThePreviousRecap)
 {
-    ASSERT_TRUE(page->openRecap(recapKindForFund(u'9'), tiles));
+    ASSERT_TRUE(page->openRecap(recapKindForFund(u'9'), shownCount));
     const report::PreparedReport *before = page->recap()->report.get();
     // A sub-selection the server refuses: it returns every centre's batch number.
     RecapKind refused = recapKindForFund(u'1');
     refused.where = "NUM_BORD=(SELECT NUM_BORD FROM CENTRE)";
-    EXPECT_THROW(page->openRecap(refused, tiles), DatabaseError);
+    EXPECT_THROW(page->openRecap(refused, shownCount), DatabaseError);
     EXPECT_EQ(page->recap()->report.get(), before);
     EXPECT_EQ(page->preview()->report(), before);
     EXPECT_EQ(page->recap()->pdfPath, desktop() + QStringLiteral("/BORD_EN_HORS_VAELO.pdf"));
@@ -448,7 +431,7 @@ TEST_F(RecapPageTest, ADatabaseErrorKeepsThePreviousRecap)
 
 TEST_F(RecapPageTest, PdfGoesToTheDesktopReplacingTheEarlierOneAndOpensInTheViewer)
 {
-    ASSERT_TRUE(page->openRecap(recapKindForDay(0), tiles));
+    ASSERT_TRUE(page->openRecap(recapKindForDay(0), shownCount));
     press("sButton9");
     press("sButton9");
     const QString file = page->recap()->pdfPath;
@@ -464,7 +447,7 @@ TEST_F(RecapPageTest, PdfGoesToTheDesktopReplacingTheEarlierOneAndOpensInTheView
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
 
     // The batch recap outside the scheme: its own file, its own title box.
-    ASSERT_TRUE(page->openRecap(recapKindForFund(u'9'), tiles));
+    ASSERT_TRUE(page->openRecap(recapKindForFund(u'9'), shownCount));
     press("sButton9");
     const QString batchFile = desktop() + QStringLiteral("/BORD_EN_HORS_VAELO.pdf");
     EXPECT_TRUE(pdfText(batchFile).contains(QStringLiteral("HORS-VAELO")));
@@ -473,7 +456,7 @@ TEST_F(RecapPageTest, PdfGoesToTheDesktopReplacingTheEarlierOneAndOpensInTheView
 
 TEST_F(RecapPageTest, AnUnwritableDesktopShowsTheErrorOpensNothingAndKeepsTheEarlierFile)
 {
-    ASSERT_TRUE(page->openRecap(recapKindForFund(u'2'), tiles));
+    ASSERT_TRUE(page->openRecap(recapKindForFund(u'2'), shownCount));
     QDir(desktop()).removeRecursively();
     // Nowhere to write: the desktop folder is a file.
     QFile blocker(desktop());
@@ -492,7 +475,7 @@ TEST_F(RecapPageTest, AnUnwritableDesktopShowsTheErrorOpensNothingAndKeepsTheEar
 
 TEST_F(RecapPageTest, AnAccountWithoutDesktopFolderGetsOneForItsOwnerAndThePdf)
 {
-    ASSERT_TRUE(page->openRecap(recapKindForFund(u'9'), tiles));
+    ASSERT_TRUE(page->openRecap(recapKindForFund(u'9'), shownCount));
     QDir(desktop()).removeRecursively();
     press("sButton9");
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.value(0).text.toStdString();
@@ -506,7 +489,7 @@ TEST_F(RecapPageTest, AnAccountWithoutDesktopFolderGetsOneForItsOwnerAndThePdf)
 
 TEST_F(RecapPageTest, PrintGoesThroughThePrintDialogToTheChosenPrinter)
 {
-    ASSERT_TRUE(page->openRecap(recapKindForDay(0), tiles));
+    ASSERT_TRUE(page->openRecap(recapKindForDay(0), shownCount));
     const QString printed = desktop() + QStringLiteral("/printed.pdf");
     // Cancelled: nothing printed.
     press("sButton10");
@@ -533,7 +516,7 @@ TEST_F(RecapPageTest, ThePreviewShowsPageWidthAndTheWheelScrollsIt)
 {
     RecapKind all = recapKindForDay(0);
     all.where = "DATE_FACT::date <= CURRENT_DATE"; // every invoice of the fixture, over pages
-    ASSERT_TRUE(page->openRecap(all, tiles));
+    ASSERT_TRUE(page->openRecap(all, shownCount));
     report::ReportPreview *preview = page->preview();
     QApplication::processEvents();
     const double expectedScale = (preview->viewport()->width() - 24) / 297.0;

@@ -1,6 +1,7 @@
 // The analytic pages inside the main window on the demo database: the first refresh run fills
 // every chart of the monthly and comparison pages, the year-to-date options get today's caption,
 // and the distribution buttons say honestly that their window is still to come.
+#include "analytics/monthly_page.h"
 #include "analytics/fund_page.h"
 #include "analytics/monthly_charts.h"
 #include "core/clock.h"
@@ -32,7 +33,7 @@ TEST_F(AnalyticPages, TheFirstRefreshFillsEveryChartOfPagesZeroToThree)
     EXPECT_EQ(charts, 9 + 3 * 17);
     EXPECT_TRUE(
         widget<QLabel>(QStringLiteral("Status2"))->text().startsWith(QStringLiteral("Temps d'analyse : ")));
-    EXPECT_EQ(form->monthlyCharts()->monthSelector()->currentIndex(), clock::today().month() - 1);
+    EXPECT_EQ(form->pages().page<MonthlyPage>()->charts()->monthSelector()->currentIndex(), clock::today().month() - 1);
     EXPECT_FALSE(s_dataModule->workingConnection.isOpen());
 }
 

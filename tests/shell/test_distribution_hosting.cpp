@@ -1,5 +1,6 @@
 // The distribution window inside the main window: its buttons, page 5, the way back to the
 // sub-page of origin, a failing fill and the close sequence.
+#include "analytics/distribution_page.h"
 #include "analytics/distribution_window.h"
 #include "core/errors.h"
 #include "tests/support/main_window_fixture.h"
@@ -39,7 +40,7 @@ protected:
     QTabWidget *allFundsSubPages() const { return widget<QTabWidget>(QStringLiteral("NxPageControl63")); }
     void clickClose() const
     {
-        auto *icon = child<QLabel>(form->distributionWindow(), QStringLiteral("Image1"));
+        auto *icon = child<QLabel>(form->pages().page<DistributionPage>()->window(), QStringLiteral("Image1"));
         clickWithMouse(icon);
     }
 };
@@ -61,11 +62,11 @@ TEST_F(DistributionHosting, ButtonsOfTheAllFundsPageOpenTheirKindOnPageFive)
         widget<QAbstractButton>(QLatin1String(c.button))->click();
         ASSERT_TRUE(prompter.messages.isEmpty()) << prompter.messages.first().text.toStdString();
         EXPECT_EQ(page(), 5);
-        ASSERT_NE(form->distributionWindow(), nullptr);
-        EXPECT_TRUE(form->distributionWindow()->isVisible());
-        EXPECT_EQ(form->distributionWindow()->windowTitle(), QString::fromUtf8(c.title));
-        EXPECT_EQ(form->distributionWindow()->parentWidget()->objectName(), QStringLiteral("NxPanel188"));
-        EXPECT_GT(form->distributionWindow()->donut(1)->count(), 0) << "last year of the demo has invoices";
+        ASSERT_NE(form->pages().page<DistributionPage>()->window(), nullptr);
+        EXPECT_TRUE(form->pages().page<DistributionPage>()->window()->isVisible());
+        EXPECT_EQ(form->pages().page<DistributionPage>()->window()->windowTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(form->pages().page<DistributionPage>()->window()->parentWidget()->objectName(), QStringLiteral("NxPanel188"));
+        EXPECT_GT(form->pages().page<DistributionPage>()->window()->donut(1)->count(), 0) << "last year of the demo has invoices";
         EXPECT_FALSE(s_dataModule->workingConnection.isOpen());
         clickClose();
         EXPECT_EQ(page(), 1);
@@ -75,14 +76,14 @@ TEST_F(DistributionHosting, ButtonsOfTheAllFundsPageOpenTheirKindOnPageFive)
 
 TEST_F(DistributionHosting, ClosingReturnsToTheSubPageOfTheLastFill)
 {
-    form->showDistribution(DistributionKind::Quarter);
+    form->pages().showDistribution(DistributionKind::Quarter);
     clickClose();
     EXPECT_EQ(page(), 1);
     EXPECT_EQ(allFundsSubPages()->currentIndex(), 0);
 
     allFundsSubPages()->setCurrentIndex(2);
-    form->showDistribution(DistributionKind::Funds);
-    EXPECT_EQ(form->distributionOrigin(), 2);
+    form->pages().showDistribution(DistributionKind::Funds);
+    EXPECT_EQ(form->pages().page<DistributionPage>()->origin(), 2);
     // The user looks at another page meanwhile; closing still leads back to "Annuel".
     allFundsSubPages()->setCurrentIndex(1);
     form->pageControl()->setCurrentIndex(5);
@@ -93,10 +94,10 @@ TEST_F(DistributionHosting, ClosingReturnsToTheSubPageOfTheLastFill)
 
 TEST_F(DistributionHosting, AFailingFillShowsNothingAndKeepsPageAndOrigin)
 {
-    form->showDistribution(DistributionKind::HalfYear);
+    form->pages().showDistribution(DistributionKind::HalfYear);
     clickClose();
     form->pageControl()->setCurrentIndex(0);
-    const int slicesBefore = form->distributionWindow()->donut(1)->count();
+    const int slicesBefore = form->pages().page<DistributionPage>()->window()->donut(1)->count();
 
     useSchema(QStringLiteral("hosting_broken"));
     widget<QAbstractButton>(QStringLiteral("sSpeedButton3"))->click();
@@ -105,16 +106,16 @@ TEST_F(DistributionHosting, AFailingFillShowsNothingAndKeepsPageAndOrigin)
     EXPECT_TRUE(prompter.messages.at(0).text.contains(QStringLiteral("mont_fact")))
         << "the server's own message";
     EXPECT_EQ(page(), 0);
-    EXPECT_EQ(form->distributionOrigin(), 1);
-    EXPECT_FALSE(form->distributionWindow()->isVisible());
-    EXPECT_EQ(form->distributionWindow()->donut(1)->count(), slicesBefore);
+    EXPECT_EQ(form->pages().page<DistributionPage>()->origin(), 1);
+    EXPECT_FALSE(form->pages().page<DistributionPage>()->window()->isVisible());
+    EXPECT_EQ(form->pages().page<DistributionPage>()->window()->donut(1)->count(), slicesBefore);
     EXPECT_FALSE(s_dataModule->workingConnection.isOpen());
 }
 
 TEST_F(DistributionHosting, ClosingTheMainWindowDestroysTheDistributionWindow)
 {
-    form->showDistribution(DistributionKind::Quarter);
-    QPointer<DistributionWindow> window = form->distributionWindow();
+    form->pages().showDistribution(DistributionKind::Quarter);
+    QPointer<DistributionWindow> window = form->pages().page<DistributionPage>()->window();
     ASSERT_NE(window, nullptr);
     form->close();
     EXPECT_EQ(window, nullptr);

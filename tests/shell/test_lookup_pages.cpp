@@ -25,8 +25,8 @@ TEST_F(LookupPages, EachLookupFillsItsHostPanelAndShowsAtTheFirstShow)
         const char *name;
     };
     const Case cases[] = {
-        {MainPage::InsuredLookup, "NxPanel189", form->insuredLookup(), "TForm6"},
-        {MainPage::Traceability, "NxPanel190", form->traceabilityLookup(), "TForm7"},
+        {MainPage::InsuredLookup, "NxPanel189", form->pages().page<InsuredLookup>(), "TForm6"},
+        {MainPage::Traceability, "NxPanel190", form->pages().page<TraceabilityLookup>(), "TForm7"},
     };
     for (const Case &c : cases) {
         ASSERT_NE(c.window, nullptr) << c.name;
@@ -43,7 +43,7 @@ TEST_F(LookupPages, EachLookupFillsItsHostPanelAndShowsAtTheFirstShow)
 
 TEST_F(LookupPages, LookupsSearchThroughTheDataModuleQueries)
 {
-    InsuredLookup *insured = form->insuredLookup();
+    InsuredLookup *insured = form->pages().page<InsuredLookup>();
     insured->searchBox()->setText(QStringLiteral("%%%"));
     insured->search();
     EXPECT_TRUE(prompter.messages.isEmpty());
@@ -56,7 +56,7 @@ TEST_F(LookupPages, LookupsSearchThroughTheDataModuleQueries)
     EXPECT_FALSE(s_dataModule->beneficiaryQuery.isOpen());
     EXPECT_FALSE(s_dataModule->historyQuery.isOpen());
 
-    TraceabilityLookup *traceability = form->traceabilityLookup();
+    TraceabilityLookup *traceability = form->pages().page<TraceabilityLookup>();
     traceability->searchBox()->setText(QStringLiteral("PARACETAMOL"));
     traceability->search();
     EXPECT_TRUE(prompter.messages.isEmpty());

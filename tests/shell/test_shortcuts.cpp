@@ -1,5 +1,6 @@
 // Keyboard shortcuts of the main window: each does what its button does, on its own page only,
 // and none acts while the login panel covers the pages.
+#include "analytics/distribution_page.h"
 #include "analytics/distribution_window.h"
 #include "tests/support/main_window_fixture.h"
 
@@ -84,12 +85,12 @@ TEST_F(Shortcuts, EscapeClosesTheDistributionWindowLikeItsIcon)
 {
     typePasswordAndEnter(QString());
     widget<QTabWidget>(QStringLiteral("NxPageControl63"))->setCurrentIndex(1);
-    form->showDistribution(DistributionKind::HalfYear);
+    form->pages().showDistribution(DistributionKind::HalfYear);
     ASSERT_EQ(page(), 5);
     press(QKeySequence(Qt::Key_Escape));
     EXPECT_EQ(page(), 1);
     EXPECT_EQ(widget<QTabWidget>(QStringLiteral("NxPageControl63"))->currentIndex(), 1);
-    EXPECT_FALSE(form->distributionWindow()->isVisible());
+    EXPECT_FALSE(form->pages().page<DistributionPage>()->window()->isVisible());
 }
 
 } // namespace

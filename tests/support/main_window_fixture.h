@@ -5,6 +5,7 @@
 #include "core/password.h"
 #include "core/settings.h"
 #include "data/data_module.h"
+#include "ui/connection_steps.h"
 #include "shell/login_panel.h"
 #include "shell/main_window.h"
 #include "tests/support/recording_prompter.h"
@@ -85,7 +86,7 @@ protected:
         useSchema(QString());
         writeSettingsForTestServer();
         s_dataModule = new DataModule;
-        s_dataModule->startupConnection();
+        startupConnection(*s_dataModule);
     }
     static void TearDownTestSuite()
     {

@@ -1,4 +1,4 @@
-#include "data/connection_settings_dialog.h"
+#include "ui/connection_settings_dialog.h"
 
 #include "core/desktop_services.h"
 #include "core/errors.h"

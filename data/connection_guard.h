@@ -1,6 +1,7 @@
 #pragma once
-// Closes the working connection when the scope ends, also when a statement failed: the handlers
-// that end with the connection closed declare it before their query, so the query goes first.
+// Guards of the working connection: closed when a scope ends, also when a statement failed (the
+// handlers that end with the connection closed declare the closer before their query, so the
+// query goes first), and required where a page may have been built without one.
 #include "core/errors.h"
 #include "data/connection.h"
 

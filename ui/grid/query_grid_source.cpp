@@ -1,29 +1,12 @@
-#include "data/query_grid_source.h"
+#include "ui/grid/query_grid_source.h"
 
 #include "core/errors.h"
 #include "data/filter.h"
+#include "data/query.h"
 
 #include <memory>
 
 namespace ordilux {
-
-namespace {
-
-// A number as the filter compares it: the server's text without trailing fractional zeros.
-QString plainNumberText(QString raw)
-{
-    if (!raw.contains(QLatin1Char('.')) || raw.contains(QLatin1Char('e'), Qt::CaseInsensitive))
-        return raw;
-    qsizetype end = raw.size();
-    while (end > 0 && raw[end - 1] == QLatin1Char('0'))
-        --end;
-    if (end > 0 && raw[end - 1] == QLatin1Char('.'))
-        --end;
-    raw.truncate(end);
-    return raw;
-}
-
-} // namespace
 
 grid::RowFilter queryRowFilter(const Query &query, const QString &expression)
 {
@@ -49,7 +32,7 @@ grid::RowFilter queryRowFilter(const Query &query, const QString &expression)
             // An empty text is NULL only when the typed value says so.
             cell.isNull = raw.isEmpty() && !query.value(row, c).isValid();
             cell.isNumeric = numeric[size_t(c)];
-            texts[size_t(c)] = cell.isNumeric ? plainNumberText(raw) : raw;
+            texts[size_t(c)] = cell.isNumeric ? plainDecimalText(raw) : raw;
             cell.text = texts[size_t(c)];
             return cell;
         });

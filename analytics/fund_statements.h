@@ -1,0 +1,87 @@
+#pragma once
+// What the comparison pages send to the server and read back, apart from the widgets that draw
+// it: the statements of the period and annual operations of each fund, and the rows of their
+// results in the order the charts show them. The refresh run plans its sessions from the same
+// statements the pages then open.
+#include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace ordilux {
+
+class Query;
+
+enum class Fund
+{
+    All,
+    Cnas,
+    Casnos
+};
+
+enum class Period
+{
+    Quarter,
+    HalfYear
+};
+
+// One statement of an operation: the stored template and the macros set on it, in that order.
+// An operation applies its statements one after the other to one query, whose macros stay set
+// from one statement to the next.
+struct FundStatement
+{
+    QString templateName;
+    std::vector<std::pair<QString, QString>> macros; // name, raw value
+
+    void applyTo(Query &query) const;
+    bool operator==(const FundStatement &) const = default;
+};
+
+// The period operation's six: the totals of the year before last, last year and this year, then
+// the boxes in the same order.
+std::vector<FundStatement> periodStatements(Fund fund, Period period);
+// The annual operation's four: totals, boxes, the comparison with the year before and the
+// average invoice, for the three years whole or each cut at today's day and month (the day of
+// the year is read when the statements are made).
+std::vector<FundStatement> annualStatements(Fund fund, bool wholeYear);
+
+// The column that numbers the periods of a result: Q (1 to 4) or S (1 or 2).
+QString periodColumn(Period period);
+
+// One row of a totals or boxes statement: the period number or the year it is labelled with, and
+// its figures (a boxes statement gives the boxes only). Visible rows only.
+struct TotalsRow
+{
+    QString label;
+    double turnover = 0;
+    qint64 insured = 0;
+    qint64 invoices = 0;
+    double surcharges = 0;
+    qint64 boxes = 0;
+};
+// Ordered by period number.
+std::vector<TotalsRow> readPeriodTotals(Query &query, Period period);
+std::vector<TotalsRow> readPeriodBoxes(Query &query, Period period);
+// Ordered by year: some of the annual statements leave their rows in the server's order.
+std::vector<TotalsRow> readYearTotals(Query &query);
+std::vector<TotalsRow> readYearBoxes(Query &query);
+
+// The first three rows of the comparison, in the server's order (by year): the turnover, the
+// average per day and the growth rate against the year before (none where the server gives NULL).
+struct ComparisonRow
+{
+    QString year;
+    double turnover = 0;
+    double perDay = 0;
+    std::optional<float> rate;
+};
+std::vector<ComparisonRow> readComparison(Query &query);
+
+struct AverageInvoiceRow
+{
+    QString year;
+    double average = 0;
+};
+std::vector<AverageInvoiceRow> readAverageInvoices(Query &query);
+
+} // namespace ordilux

@@ -1,0 +1,34 @@
+#include "analytics/monthly_page.h"
+
+#include "analytics/day_and_batch_tiles.h"
+#include "analytics/monthly_charts.h"
+
+#include <QHBoxLayout>
+#include <QTabWidget>
+
+namespace ordilux {
+
+MonthlyPage::MonthlyPage(Connection *connection, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("NxPageSheet61"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    m_tiles = new DayAndBatchTiles(this);
+    row->addWidget(m_tiles);
+    m_charts = new MonthlyCharts(connection, this);
+    row->addWidget(m_charts, 1);
+
+    QTabWidget *subPages = m_charts->subPages();
+    setIconTab(subPages, 0, QStringLiteral("monthly_overview"), QStringLiteral("Mensuel"));
+    setIconTab(subPages, 1, QStringLiteral("monthly_comparison"), QStringLiteral("Comparaison"));
+    setIconTab(subPages, 2, QStringLiteral("monthly_details"), QStringLiteral("Détails"));
+    subPages->setCurrentIndex(0);
+}
+
+void MonthlyPage::fixFirstShowHeights()
+{
+    m_charts->fixFirstShowHeights();
+}
+
+} // namespace ordilux
