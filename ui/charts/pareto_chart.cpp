@@ -61,11 +61,14 @@ void ParetoChart::setItems(std::vector<ParetoItem> items)
     chart->addSeries(barSeries);
     chart->addSeries(m_cumulative);
 
+    // Thirty ranks do not fit under narrow bars: the axis says their span, the tooltips the rest.
     auto *categories = new QBarCategoryAxis(chart);
     categories->append(ranks.isEmpty() ? QStringList{QString()} : ranks);
+    categories->setLabelsVisible(false);
     QFont small = categories->labelsFont();
     small.setPointSize(7);
-    categories->setLabelsFont(small);
+    categories->setTitleFont(small);
+    categories->setTitleText(m_items.empty() ? QString() : QStringLiteral("Rangs 1 à %1").arg(m_items.size()));
     auto *amounts = new QValueAxis(chart);
     amounts->setRange(0, highest > 0 ? highest * 1.05 : 1);
     amounts->setLabelFormat(QStringLiteral("%.0f"));
