@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -396,8 +397,10 @@ SalesPage::SalesPage(Connection *connection, RunState *runs, QWidget *parent)
     }
     connect(m_fund, &QComboBox::currentIndexChanged, this, guardedSlot([this] { choiceChanged(); }));
     connect(m_grouping, &QComboBox::currentIndexChanged, this, guardedSlot([this] { choiceChanged(); }));
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            guardedSlot([this] { showBrands(); }));
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, guardedSlot([this] {
+                if (!m_selectingRow)
+                    showBrands();
+            }));
     connect(m_grid, &QAbstractItemView::doubleClicked, this,
             guarded([this](const QModelIndex &index) { openDispensings(index); }));
     // A computation asked for during a refresh run is done once the run is over.
@@ -507,7 +510,13 @@ void SalesPage::compute()
     // The brand panel and the double click follow what the rows shown were computed for.
     m_shownGrouping = grouping();
     m_shownFund = fundDigit();
+    // The first row's brands are shown once below, not for each selection change on the way.
+    m_selectingRow = true;
+    const auto selected = qScopeGuard([this] { m_selectingRow = false; });
     m_grid->reload();
+    if (m_grid->shownRowCount() > 0)
+        m_grid->selectShownRow(0);
+    m_selectingRow = false;
 
     std::vector<charts::ParetoItem> items;
     const Query &shown = *m_rows;
@@ -520,8 +529,6 @@ void SalesPage::compute()
     m_chart->setItems(std::move(items));
     m_summary->setText(salesSummaryText(salesTotals(shown)));
 
-    if (m_grid->shownRowCount() > 0)
-        m_grid->selectShownRow(0);
     showBrands();
 }
 

@@ -159,6 +159,7 @@ private:
     bool m_computed = false;
     bool m_pending = false;
     bool m_settingPeriod = false;
+    bool m_selectingRow = false; // compute() selects the first row and shows its brands itself
     QComboBox *m_period = nullptr;
     QDateEdit *m_from = nullptr;
     QDateEdit *m_to = nullptr;
