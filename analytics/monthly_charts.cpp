@@ -28,6 +28,8 @@ using charts::MarkerShape;
 
 namespace {
 
+const QString monthClickHint = QStringLiteral("Un clic affiche les produits vendus ce mois-là.");
+
 const char *const monthNames[] = {"Janvier", "Février", "Mars",      "Avril",   "Mai",      "Juin",
                                   "Juillet", "Aôut",    "Septembre", "Octobre", "Novembre", "Décembre"};
 
@@ -59,7 +61,8 @@ ChartDescription overviewDescription(const char *chart, ChartKind kind, const ch
                             .markPattern = markPattern,
                             .labelAngle = labelAngle,
                             .pageSize = pageSize,
-                            .marker = marker};
+                            .marker = marker,
+                            .clickHint = monthClickHint};
 }
 
 ChartDescription comparisonDescription(const char *chart, const char *series, const QString &markPattern,
@@ -70,7 +73,8 @@ ChartDescription comparisonDescription(const char *chart, const char *series, co
                             .seriesNames = {QLatin1String(series)},
                             .colorPerPoint = colorPerPoint,
                             .markPattern = markPattern,
-                            .draggable = draggable};
+                            .draggable = draggable,
+                            .clickHint = monthClickHint};
 }
 
 } // namespace
@@ -86,6 +90,24 @@ MonthlyCharts::MonthlyCharts(Connection *connection, QWidget *parent)
     m_subPages->addTab(buildComparison(), QString());
     m_subPages->addTab(buildOtherComparisons(), QString());
     m_subPages->setCurrentIndex(0);
+
+    // A click on a month shows its products: the overview's points are labelled "MM/YYYY", the
+    // comparisons' points by their year, in the month of the selector. Every chart here counts
+    // every fund.
+    for (ChartView *chart : {m_turnover, m_insured, m_invoices, m_boxes})
+        connect(chart, &ChartView::pointClicked, this, [this, chart](int series, int index) {
+            const QDate month = QDate::fromString(QStringLiteral("01/") + chart->point(series, index).label,
+                                                  QStringLiteral("dd/MM/yyyy"));
+            if (month.isValid())
+                Q_EMIT monthClicked(month, QString());
+        });
+    for (ChartView *chart : {m_monthTurnover, m_monthInsured, m_monthInvoices, m_monthSurcharges, m_monthBoxes})
+        connect(chart, &ChartView::pointClicked, this, [this, chart](int series, int index) {
+            bool isYear = false;
+            const int year = chart->point(series, index).label.toInt(&isYear);
+            if (isYear)
+                Q_EMIT monthClicked(QDate(year, m_monthSelector->currentIndex() + 1, 1), QString());
+        });
 }
 
 QWidget *MonthlyCharts::buildOverview()

@@ -5,6 +5,7 @@
 #include "data/query.h"
 #include "ui/page_layout.h"
 
+#include <QDate>
 #include <QWidget>
 #include <array>
 #include <vector>
@@ -51,6 +52,10 @@ public:
 
     // "C.A mois d'AVRIL (comparaison)", "C.A mois de FÉVRIER (comparaison)", ...
     static QString comparisonTitle(const QString &pattern, const QString &monthName);
+
+Q_SIGNALS:
+    // A month of a chart was clicked: its first day, and the chart's fund ("" for every fund).
+    void monthClicked(const QDate &month, const QString &fundDigit);
 
 private:
     QWidget *buildOverview();

@@ -187,7 +187,13 @@ UPDATE med SET
               || substr('ABCDEFGHJ', 1 + idx % 9, 1) || ' ' || to_char(idx, 'FM000') || '/'
               || to_char(100 + (idx * 37) % 900, 'FM000'),
     kidx = k.kidx
-FROM (SELECT idx AS i, (row_number() OVER (PARTITION BY chronic ORDER BY idx) - 1)::int AS kidx FROM med) k
+-- kidx is the medicine's place in its kind by how often it is chosen: the popular DCIs first, but
+-- within them the leading brand and the first presentation well ahead of the others, with some
+-- shuffling, so that a few medicines (not whole DCIs) make most of the sales.
+FROM (SELECT idx AS i,
+             (row_number() OVER (PARTITION BY chronic
+                                 ORDER BY pos + 4 * (bi - 1) + 3 * (k - 1) + 5 * pg_temp.rnd(idx, 61), idx) - 1)::int AS kidx
+      FROM med) k
 WHERE k.i = med.idx;
 CREATE INDEX ON med (chronic, kidx);
 
@@ -196,6 +202,10 @@ SELECT num_enr, brand, dosage, unite, pack, nom_dci, code_dci, forme FROM med OR
 
 SELECT count(*) FILTER (WHERE chronic) AS n_chronic_meds,
        count(*) FILTER (WHERE NOT chronic) AS n_acute_meds FROM med \gset
+-- How strongly the choice of a medicine leans to the first ones of its kind (1: evenly): with
+-- these, about a fifth of the medicines make 80 % of a year's amount.
+\set acute_skew 8
+\set chronic_skew 5
 
 -- The fund's paying centre, with the number of its current batch (filled in further down).
 CREATE TEMP TABLE fund (fund integer PRIMARY KEY, digit text, code_centre text);
@@ -277,7 +287,7 @@ SELECT hh.h, r.rank, hh.fund, hh.pos, hh.num_assure, to_char(r.rank, 'FM00') AS 
        -- chronic patients: mostly adults among the regular customers; their usual medicines
        pg_temp.rnd(hh.h * 4 + r.rank, 114)
            < CASE WHEN r.rank >= 2 THEN 0.04 WHEN hh.regular THEN 0.45 ELSE 0.12 END AS chronic,
-       floor(power(pg_temp.rnd(hh.h * 4 + r.rank, 115), 1.4) * :n_chronic_meds)::int AS cmed1,
+       floor(power(pg_temp.rnd(hh.h * 4 + r.rank, 115), :chronic_skew) * :n_chronic_meds)::int AS cmed1,
        pg_temp.rnd(hh.h * 4 + r.rank, 116) < 0.35 AS two_meds
 FROM household hh
 CROSS JOIN LATERAL generate_series(0, hh.ndep) AS r(rank);
@@ -286,7 +296,8 @@ CROSS JOIN LATERAL generate_series(0, hh.ndep) AS r(rank);
 ALTER TABLE benef ADD COLUMN cmed2 integer, ADD COLUMN nom text, ADD COLUMN prenom text;
 UPDATE benef b SET nom = s.nom,
     cmed2 = CASE WHEN b.two_meds
-                 THEN (b.cmed1 + 1 + floor(pg_temp.rnd(b.h * 4 + b.rank, 117) * (:n_chronic_meds - 1))::int)
+                 THEN (b.cmed1 + 1 + floor(power(pg_temp.rnd(b.h * 4 + b.rank, 117), :chronic_skew)
+                                           * (:n_chronic_meds - 1))::int)
                       % :n_chronic_meds END,
     prenom = (SELECT f.prenom FROM firstname f
               WHERE f.male = b.male
@@ -424,8 +435,10 @@ FROM (
                    CASE WHEN b.is_chronic
                         THEN coalesce(CASE b.line WHEN 1 THEN b.cmed1 ELSE b.cmed2 END,
                                       floor(pg_temp.rnd(b.id, 51) * :n_chronic_meds)::int)
-                        -- 37 is prime to the number of short-treatment medicines: five lines, five medicines
-                        ELSE (floor(power(pg_temp.rnd(b.id, 50), 1.8) * :n_acute_meds)::int + (b.line - 1) * 37)
+                        -- A few medicines make most of the sales, as in a real pharmacy (about a
+                        -- fifth of them 80 % of the amount). The lines of one invoice take the
+                        -- next ones in popularity: five lines, five medicines.
+                        ELSE (floor(power(pg_temp.rnd(b.id, 50), :acute_skew) * :n_acute_meds)::int + b.line - 1)
                              % :n_acute_meds
                    END AS kidx,
                    CASE WHEN b.is_chronic THEN

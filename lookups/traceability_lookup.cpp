@@ -204,6 +204,20 @@ void TraceabilityLookup::search()
     updateRowCount();
 }
 
+void TraceabilityLookup::searchWholeWords(const QString &designation)
+{
+    QString text;
+    for (const QString &word : designation.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = text.isEmpty() ? word : text + QLatin1Char(' ') + word;
+        if (longer.size() > m_searchBox->maxLength())
+            break;
+        text = longer;
+    }
+    m_searchBox->setText(text);
+    m_wholeWords->setChecked(true);
+    search();
+}
+
 void TraceabilityLookup::searchTextChanged(const QString &text)
 {
     if (!text.isEmpty())

@@ -37,6 +37,9 @@ public:
     ~TraceabilityLookup() override;
 
     void search();
+    // Searches a designation in whole words, as typed into the box: as many of its first words
+    // as the box holds (a designation can be longer than the box allows).
+    void searchWholeWords(const QString &designation);
     void searchTextChanged(const QString &text);
     void prepareMenu();
     void applyFilter(Filter filter);

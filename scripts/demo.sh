@@ -47,9 +47,10 @@ else
   else
     echo "Le récapitulatif de démonstration n'a pas pu être ouvert" >&2
   fi
-  # Every analytic page and sub-page, one picture each, and the renewals page with its preview
-  # (renouvellements.png, renouvellements-apercu.png) and the observance page with a household
-  # calendar open (observance.png).
+  # Every analytic page and sub-page, one picture each, the renewals page with its preview
+  # (renouvellements.png, renouvellements-apercu.png), the observance page with a household
+  # calendar open (observance.png) and the sales page by molecule with a row's brand panel
+  # (ventes.png).
   mkdir -p "$demo/pages"
   QT_QPA_PLATFORM=offscreen "$build/tools/ordilux_page_tour" "$demo/pages" || true
 fi

@@ -36,7 +36,8 @@ enum class MainPage
     InsuredLookup = 6,
     Traceability = 7,
     Renewals = 8,
-    Adherence = 9
+    Adherence = 9,
+    Sales = 10
 };
 
 class PageStack;

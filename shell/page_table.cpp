@@ -2,12 +2,14 @@
 #include "analytics/day_and_batch_tiles.h"
 #include "analytics/distribution_page.h"
 #include "analytics/fund_page.h"
+#include "analytics/monthly_charts.h"
 #include "analytics/monthly_page.h"
 #include "core/clock.h"
 #include "data/data_module.h"
 #include "lookups/adherence_page.h"
 #include "lookups/insured_lookup.h"
 #include "lookups/renewals_page.h"
+#include "lookups/sales_page.h"
 #include "lookups/traceability_lookup.h"
 #include "reports/recap_page.h"
 #include "shell/page_stack.h"
@@ -91,6 +93,28 @@ const std::vector<PageRow> &pageRows()
              auto *page = new AdherencePage(stack.connection(), &stack.runs());
              QObject::connect(page, &AdherencePage::previewRequested, &stack,
                               [&stack, page](const Recap &report) { stack.showPreview(report, page); });
+             return page;
+         }},
+        {"sales_bars", "Ventes", "Ventes par produit", nullptr, nullptr,
+         [](PageStack &stack, QWidget *) {
+             // Printed on the preview page; reached from a month of the monthly charts; a medicine's
+             // double click opens its dispensings in the traceability look-up.
+             auto *page = new SalesPage(stack.connection(), &stack.runs());
+             QObject::connect(page, &SalesPage::previewRequested, &stack,
+                              [&stack, page](const Recap &report) { stack.showPreview(report, page); });
+             if (MonthlyPage *monthly = stack.page<MonthlyPage>())
+                 QObject::connect(monthly->charts(), &MonthlyCharts::monthClicked, page,
+                                  [&stack, page](const QDate &month, const QString &fund) {
+                                      stack.showPage(page);
+                                      guardedSlot([&] { page->showMonth(month, fund); })();
+                                  });
+             QObject::connect(page, &SalesPage::dispensingsRequested, &stack,
+                              [&stack](const QString &designation) {
+                                  if (TraceabilityLookup *lookup = stack.page<TraceabilityLookup>()) {
+                                      stack.showPage(lookup);
+                                      guardedSlot([&] { lookup->searchWholeWords(designation); })();
+                                  }
+                              });
              return page;
          }},
     };

@@ -1,7 +1,8 @@
 // The demo's tour of the dashboard without a display: the real data module and main window on
 // the demo database (settings from $XDG_DATA_HOME/Ordilux, as the program reads them), the empty
 // demo password given, then one PNG per page and sub-page shown, the renewals page with its
-// list on the preview page, and the observance page with a household's calendar open, into the
+// list on the preview page, the observance page with a household's calendar open, and the sales
+// page by molecule with a row's brand panel, into the
 // folder given.
 #include "analytics/monthly_page.h"
 #include "analytics/fund_page.h"
@@ -11,12 +12,14 @@
 #include "ui/connection_steps.h"
 #include "lookups/adherence_page.h"
 #include "lookups/renewals_page.h"
+#include "lookups/sales_page.h"
 #include "shell/login_panel.h"
 #include "shell/main_window.h"
 #include "ui/grid/data_grid.h"
 #include "ui/slot_guard.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -102,7 +105,19 @@ int main(int argc, char **argv)
         ++saved;
     else
         std::fprintf(stderr, "observance page without rows or household, or not written\n");
+    // The sales page of the last twelve months by molecule, the third row selected: its brands.
+    window.pageControl()->setCurrentIndex(static_cast<int>(MainPage::Sales));
+    QApplication::processEvents();
+    SalesPage *sales = window.pages().page<SalesPage>();
+    sales->groupingChoice()->setCurrentIndex(1);
+    if (sales->grid()->shownRowCount() > 2)
+        guardedSlot([sales] { sales->grid()->selectShownRow(2); })();
+    QApplication::processEvents();
+    if (sales->brandGrid()->shownRowCount() > 0 && window.grab().save(folder.filePath(QStringLiteral("ventes.png"))))
+        ++saved;
+    else
+        std::fprintf(stderr, "sales page without brands or not written\n");
     window.pageControl()->setCurrentIndex(0);
     std::printf("%d captures dans %s\n", saved, qPrintable(folder.absolutePath()));
-    return saved == 15 ? 0 : 1;
+    return saved == 16 ? 0 : 1;
 }

@@ -209,6 +209,13 @@ const DataCase kDataCases[] = {
     {"OfficeAmountIsCloseToThePublicPriceAmount",
      "SELECT NOT EXISTS (SELECT 1 FROM FACTURE WHERE MONT_OFF > MONT_FACT OR MONT_OFF < 0.9 * MONT_FACT) "
      "AND EXISTS (SELECT 1 FROM FACTURE WHERE MONT_OFF < MONT_FACT)"},
+    // The sales page's ABC classes: as in a real pharmacy, about a fifth of the medicines sold
+    // over a year make 80 % of its amount.
+    {"AboutAFifthOfTheMedicinesMakeFourFifthsOfAYearsAmount",
+     "WITH s AS (SELECT D.NUM_ENR, sum(D.MONT) m FROM FACTURE F JOIN DETAIL_FACT D ON D.NUM_FACT = F.NUM_FACT "
+     "WHERE F.DATE_FACT > CURRENT_DATE - 365 GROUP BY 1), r AS (SELECT m, sum(m) OVER (ORDER BY m DESC, NUM_ENR) c, "
+     "sum(m) OVER () t FROM s) SELECT count(*) FILTER (WHERE c <= 0.8 * t) BETWEEN 0.12 * count(*) AND 0.3 * count(*) "
+     "FROM r"},
     {"SurchargesAreSmallAndPresent",
      "SELECT bool_and(MONT_MAJ BETWEEN 0 AND 100 AND MONT_MAJ_FAE BETWEEN 0 AND 100) "
      "AND bool_or(MONT_MAJ > 0) AND bool_or(MONT_MAJ_FAE > 0) FROM FACTURE"},

@@ -4,6 +4,13 @@
 #include "analytics/day_and_batch_tiles.h"
 #include "core/clock.h"
 #include "core/product.h"
+#include "analytics/monthly_charts.h"
+#include "analytics/monthly_page.h"
+#include "lookups/sales_page.h"
+#include "lookups/traceability_lookup.h"
+#include "ui/charts/chart_view.h"
+#include "ui/grid/data_grid.h"
+#include "ui/search_box.h"
 #include "reports/recap.h"
 #include "reports/recap_page.h"
 #include "reports/report_preview.h"
@@ -11,6 +18,10 @@
 #include "tests/support/opened_files.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEnterEvent>
@@ -174,6 +185,45 @@ TEST_F(RecapClicks, TheRenewalsListIsPrintedFromThePreviewPageAndFermerGoesBackT
     press("sButton11");
     EXPECT_EQ(currentPage(), static_cast<int>(MainPage::Monthly));
     EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+// The path from a month's bar to its products and on to who received them: a click on the
+// month's bar opens the sales page on that month, a double click on a medicine the traceability
+// look-up on its designation in whole words; the sales list prints through the preview page,
+// whose "Fermer" goes back to it.
+TEST_F(RecapClicks, FromAMonthsBarToItsProductsAndTheirDispensings)
+{
+    auto *turnover = form->pages().page<MonthlyPage>()->charts()->findChild<charts::ChartView *>(QStringLiteral("Chart1"));
+    ASSERT_NE(turnover, nullptr);
+    ASSERT_GT(turnover->pointCount(0), 0);
+    const int last = turnover->pointCount(0) - 1;
+    const QDate month = QDate::fromString(QStringLiteral("01/") + turnover->point(0, last).label, QStringLiteral("dd/MM/yyyy"));
+    Q_EMIT turnover->pointClicked(0, last);
+    QApplication::processEvents();
+    ASSERT_EQ(currentPage(), static_cast<int>(MainPage::Sales));
+    SalesPage *sales = form->pages().page<SalesPage>();
+    EXPECT_EQ(sales->periodChoice()->currentText(), QStringLiteral("Du … au …"));
+    EXPECT_EQ(sales->fromField()->date(), month);
+    EXPECT_EQ(sales->fundChoice()->currentText(), QStringLiteral("Toutes les caisses"));
+    ASSERT_GT(sales->grid()->shownRowCount(), 0);
+
+    Q_EMIT sales->grid()->doubleClicked(sales->grid()->model()->index(0, 1));
+    ASSERT_EQ(currentPage(), static_cast<int>(MainPage::Traceability));
+    TraceabilityLookup *traceability = form->pages().page<TraceabilityLookup>();
+    EXPECT_EQ(traceability->searchBox()->text(), QStringLiteral("DOLIPRANE 500 B/16"));
+    EXPECT_TRUE(traceability->wholeWords()->isChecked());
+    EXPECT_GT(traceability->grid()->shownRowCount(), 0);
+
+    form->pageControl()->setCurrentIndex(static_cast<int>(MainPage::Sales));
+    press("salesPrint");
+    ASSERT_EQ(currentPage(), static_cast<int>(MainPage::Preview));
+    ASSERT_NE(recapPage()->recap(), nullptr);
+    EXPECT_EQ(recapPage()->recap()->pdfPath, desktop() + QStringLiteral("/VENTES_") +
+                                                 clock::today().toString(QStringLiteral("dd-MM-yyyy")) +
+                                                 QStringLiteral(".pdf"));
+    press("sButton11");
+    EXPECT_EQ(currentPage(), static_cast<int>(MainPage::Sales));
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.value(0).text.toStdString();
 }
 
 TEST_F(RecapClicks, TheWheelTurnedOverTheWindowScrollsThePreviewOnlyOnItsPage)

@@ -178,8 +178,9 @@ TEST_F(MainWindowFrame, PagesInIndexOrderWithTheirTabsAndHints)
                     {"NxPageSheet628", true, ""},
                     {"NxPageSheet629", true, ""},
                     {"renewalsPage", true, "Renouvellements à venir"},
-                    {"adherencePage", true, "Observance des traitements chroniques"}};
-    ASSERT_EQ(pages->count(), 10);
+                    {"adherencePage", true, "Observance des traitements chroniques"},
+                    {"salesPage", true, "Ventes par produit"}};
+    ASSERT_EQ(pages->count(), 11);
     for (int i = 0; i < pages->count(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(pages->widget(i)->objectName(), QLatin1String(expected[i].sheet));

@@ -200,6 +200,13 @@ TEST_F(GridTest, CellTextsFollowTheColumnFormatAndTheRegionalSettings)
     EXPECT_EQ(shown(2, CountColumn), ""); // NULL
     EXPECT_EQ(shown(3, CountColumn), "-4");
     EXPECT_EQ(cellText(QVariant(2.5), CellFormat::Plain), "2,5");
+    const QString thousands = QLocale().groupSeparator();
+    EXPECT_EQ(cellText(QVariant(qlonglong(12345)), CellFormat::Count), QStringLiteral("12") + thousands + "345");
+    EXPECT_EQ(cellText(QVariant(1234.0), CellFormat::Count), QStringLiteral("1") + thousands + "234");
+    EXPECT_EQ(cellText(QVariant(12.5), CellFormat::Percent), "12,50 %");
+    EXPECT_EQ(cellText(QVariant(-3.456), CellFormat::Percent), "-3,46 %");
+    EXPECT_EQ(cellText(QVariant(qlonglong(100)), CellFormat::Percent), "100,00 %");
+    EXPECT_EQ(cellText(QVariant(), CellFormat::Percent), ""); // NULL: no evolution to show
 }
 
 TEST_F(GridTest, ColourRules)

@@ -62,6 +62,8 @@ QString pointTooltip(const ChartView &view, int series, int index)
     if (!text.isEmpty())
         text += QLatin1Char('\n');
     text += point.label.isEmpty() ? value : point.label + QStringLiteral(" : ") + value;
+    if (!view.description().clickHint.isEmpty())
+        text += QLatin1Char('\n') + view.description().clickHint;
     return text;
 }
 

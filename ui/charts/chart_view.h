@@ -59,6 +59,7 @@ struct ChartDescription
     bool draggable = true;                         // sideways with the left mouse button
     MarkerShape marker = MarkerShape::Circle;      // lines only
     int lineWidth = 2;                             // lines only, pixels
+    QString clickHint = {}; // a last line of every point's tooltip: what a click on it does
 };
 
 struct ChartPoint

@@ -13,6 +13,8 @@ enum class CellFormat
 {
     Plain,  // numbers in their plain decimal form, texts as they are
     Amount, // "#,#0.00" with the user's separators
+    Count,     // "#,#0": whole numbers with the user's thousands separator
+    Percent,   // "#,#0.00 %"
     Date,      // the user's short date format
     OneDecimal // one decimal with the user's separator ("84,6"), a proportion in %
 };

@@ -13,6 +13,10 @@ QString cellText(const QVariant &value, CellFormat format)
     if (!value.isValid())
         return {};
     const QLocale locale;
+    if (format == CellFormat::Count && (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double))
+        return formats::countText(value.toDouble(), locale);
+    if (format == CellFormat::Percent && (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double))
+        return formats::amountText(value.toDouble(), locale) + QStringLiteral(" %");
     switch (value.typeId()) {
     case QMetaType::LongLong:
         return format == CellFormat::Amount ? formats::amountText(double(value.toLongLong()), locale)

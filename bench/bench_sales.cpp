@@ -1,0 +1,189 @@
+// The sales page against a large demo database: its statement alone through the program's query,
+// and "Actualiser" to the grid and the chart filled and painted, next to psql running the same
+// statement with the same choices and session settings written in; then the brand panel's
+// statement for the busiest molecule. See bench/README.md ("Sales by product").
+#include "bench/bench_env.h"
+#include "core/clock.h"
+#include "data/connection.h"
+#include "data/query.h"
+#include "lookups/sales_page.h"
+#include "ui/charts/pareto_chart.h"
+#include "ui/grid/data_grid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace ordilux;
+
+namespace {
+
+using bench::median;
+
+struct Setup
+{
+    QString host;
+    QString port;
+    QTemporaryDir dir;
+    QString passFile;
+};
+Setup *setup = nullptr;
+
+const char *const sessionSettings = "SET jit = off; SET work_mem = '128MB';\n";
+
+QString psqlFile(const SentStatement &sent, const QString &name)
+{
+    QStringList values;
+    for (const QByteArray &value : sent.values)
+        values << QString::fromUtf8(value);
+    return bench::writePsqlFile(setup->dir.filePath(name),
+                                QString::fromLatin1(sessionSettings) + QString::fromUtf8(sent.text), values);
+}
+
+Connection *openConnection(Connection &connection)
+{
+    connection.setServer(setup->host);
+    connection.setPort(setup->port);
+    connection.setPassFile(setup->passFile);
+    return &connection;
+}
+
+// The three sides in turns, as the other page benches: statement, page painted, psql.
+void BM_Sales(benchmark::State &state, SalesPeriod period, SalesGrouping grouping)
+{
+    Connection connection(QStringLiteral("FDConnection1"));
+    SalesPage page(openConnection(connection), nullptr);
+    page.resize(1500, 900);
+    page.groupingChoice()->setCurrentIndex(grouping == SalesGrouping::Molecule ? 1 : 0);
+    page.periodChoice()->setCurrentIndex(int(period));
+    page.show();
+    QApplication::processEvents();
+
+    Query statement(connection);
+    statement.loadTemplate(QStringLiteral("sales"));
+    setSalesChoices(statement, page.range(), QString(), grouping, QString());
+    const QString file = psqlFile(statement.statementToSend(), QStringLiteral("sales.sql"));
+
+    std::vector<double> statementMs, pageMs, psqlMs;
+    QElapsedTimer timer;
+    int turn = 0;
+    for (auto _ : state) {
+        for (int side = 0; side < 3; ++side) {
+            const int which = (side + turn) % 3;
+            timer.start();
+            if (which == 0) {
+                openSalesQuery(statement);
+                statementMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+                statement.close();
+            } else if (which == 1) {
+                page.refreshButton()->click();
+                page.grid()->viewport()->repaint();
+                page.chart()->viewport()->repaint();
+                page.brandGrid()->viewport()->repaint();
+                pageMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+            } else {
+                const QString error = bench::runPsql(setup->host, setup->port, setup->passFile, file);
+                if (!error.isEmpty()) {
+                    state.SkipWithError(error.toStdString().c_str());
+                    return;
+                }
+                psqlMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+        }
+        ++turn;
+    }
+    const double s = median(statementMs), p = median(pageMs), q = median(psqlMs);
+    state.counters["produits"] = page.grid()->shownRowCount();
+    state.counters["requete_ms"] = s;
+    state.counters["page_ms"] = p;
+    state.counters["psql_ms"] = q;
+    state.counters["rapport_requete"] = q > 0 ? s / q : 0;
+    state.counters["rapport_page"] = q > 0 ? p / q : 0;
+}
+
+// The brand panel's statement for the molecule of the first rank over twelve months.
+void BM_Brands(benchmark::State &state)
+{
+    Connection connection(QStringLiteral("FDConnection1"));
+    openConnection(connection);
+    const SalesRange year = salesPeriodRange(SalesPeriod::LastTwelveMonths, clock::today());
+    Query sales(connection);
+    sales.loadTemplate(QStringLiteral("sales"));
+    setSalesChoices(sales, year, QString(), SalesGrouping::Molecule, QString());
+    openSalesQuery(sales);
+    const QString product = sales.fieldText(QStringLiteral("produit"));
+    Query brands(connection);
+    brands.loadTemplate(QStringLiteral("sales_brands"));
+    setBrandChoices(brands, year, QString(), product);
+    const QString file = psqlFile(brands.statementToSend(), QStringLiteral("brands.sql"));
+    std::vector<double> statementMs, psqlMs;
+    QElapsedTimer timer;
+    int turn = 0;
+    for (auto _ : state) {
+        for (int side = 0; side < 2; ++side) {
+            timer.start();
+            if ((side + turn) % 2 == 0) {
+                openSalesQuery(brands);
+                statementMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+                brands.close();
+            } else {
+                const QString error = bench::runPsql(setup->host, setup->port, setup->passFile, file);
+                if (!error.isEmpty()) {
+                    state.SkipWithError(error.toStdString().c_str());
+                    return;
+                }
+                psqlMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+        }
+        ++turn;
+    }
+    const double s = median(statementMs), q = median(psqlMs);
+    state.counters["requete_ms"] = s;
+    state.counters["psql_ms"] = q;
+    state.counters["rapport_requete"] = q > 0 ? s / q : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir settings;
+    qputenv("XDG_DATA_HOME", settings.path().toLocal8Bit());
+    QDir(settings.path()).mkpath(QStringLiteral("Ordilux"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    Setup shared;
+    setup = &shared;
+    shared.host = bench::requiredEnv("ORDILUX_TEST_PGHOST");
+    shared.port = bench::requiredEnv("ORDILUX_TEST_PGPORT");
+    shared.passFile = shared.dir.filePath(QStringLiteral("pgpass.conf"));
+    if (!bench::writePassFile(shared.passFile, bench::requiredEnv("ORDILUX_TEST_PHARM_PASSWORD")))
+        return 3;
+
+    benchmark::RegisterBenchmark("BM_Sales/mois_precedent_medicament", BM_Sales, SalesPeriod::PreviousMonth,
+                                 SalesGrouping::Medicine)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("BM_Sales/12_mois_medicament", BM_Sales, SalesPeriod::LastTwelveMonths,
+                                 SalesGrouping::Medicine)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("BM_Sales/12_mois_molecule", BM_Sales, SalesPeriod::LastTwelveMonths,
+                                 SalesGrouping::Molecule)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("BM_Brands/12_mois_premiere_molecule", BM_Brands)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,121 @@
+-- What sold from :FIRST_DAY to :LAST_DAY (both included): one row per product, highest amount
+-- first. A product is a medicine (:GROUPING = 'M') or a molecule (:GROUPING = 'D': the DCI code,
+-- the medicine itself when it has none). :FUND is empty for every fund, else the first digit of
+-- the invoice's CODE_CENTRE_AS ('1' CNAS, '2' CASNOS).
+-- ABC classes: the products are ranked by amount, descending; ties of amount by designation
+-- (byte order, whatever the server's collation), then by product key, so that the rank and the
+-- class never depend on the order in which the server meets the rows. A product is in class A
+-- when the cumulative share of the period's amount up to and including it is at most 80 %, B when
+-- it is above 80 % and at most 95 %, C above 95 %. The comparison is made on exact sums.
+-- :SEARCH (empty for none) narrows the rows shown to the products of which a medicine holds the
+-- text in its designation or DCI name, as plain text, ignoring case; ranks, shares and classes
+-- stay those of the whole period.
+-- Évolution compares the boxes with the same dates one year earlier (29 February gives the 28th),
+-- empty when there were none then.
+-- Every row also carries the period's figures: products, class A products, boxes, the lines'
+-- amount, and from the invoices the surcharges and the turnover (MONT_FACT+MONT_MAJ+MONT_MAJ_FAE,
+-- as the monthly charts count it). A period without sale, or a search that finds nothing, gives
+-- one row with these figures alone (an empty RANG).
+-- The period's invoices are found through the invoice-date index and their lines through the
+-- invoice-number index; no pass over every line of the pharmacy.
+WITH invoices AS MATERIALIZED (
+SELECT f.num_fact, f.num_assure || f.rang_ad beneficiary, f.mont_fact, f.mont_maj + f.mont_maj_fae surcharges
+FROM facture f
+WHERE f.date_fact >= CAST(:FIRST_DAY AS DATE) AND f.date_fact < CAST(:LAST_DAY AS DATE) + 1
+AND (CAST(:FUND AS TEXT) = '' OR LEFT(f.code_centre_as, 1) = CAST(:FUND AS TEXT))
+),
+medicines AS MATERIALIZED (
+SELECT m.num_enr,
+CASE WHEN CAST(:GROUPING AS TEXT) = 'D' AND COALESCE(TRIM(m.code_dci), '') <> '' THEN 'D' || TRIM(m.code_dci)
+ELSE 'E' || m.num_enr END product,
+CONCAT(m.nom_com, ' ', m.dosage, ' ', m.conditionnement, ' ', forme.libelle_court)::VARCHAR(100) designation,
+m.nom_dci
+FROM medicament m
+LEFT JOIN forme ON forme.code_forme = m.code_forme
+),
+-- The products, numbered: the lines carry the number, narrower to sort than the key.
+products AS MATERIALIZED (
+SELECT m.product, DENSE_RANK() OVER (ORDER BY m.product COLLATE "C")::INTEGER id,
+(CASE WHEN m.product LIKE 'D%' THEN MIN(m.nom_dci) OVER (PARTITION BY m.product)
+ELSE m.designation END)::VARCHAR(100) designation,
+MIN(m.nom_dci) OVER (PARTITION BY m.product) nom_dci,
+m.num_enr
+FROM medicines m
+),
+matching AS (
+SELECT DISTINCT m.product FROM medicines m
+WHERE CAST(:SEARCH AS TEXT) = ''
+OR STRPOS(UPPER(CONCAT(m.designation, ' ', m.nom_dci)), UPPER(CAST(:SEARCH AS TEXT))) > 0
+),
+-- Patients and invoices are counted in three narrow steps (product, beneficiary, invoice) over
+-- one sort, rather than by DISTINCT counts that sort each product's lines again.
+lines AS (
+SELECT p.id, l.beneficiary, l.num_fact, l.qte, l.mont
+FROM (SELECT i.beneficiary, i.num_fact, d.num_enr, d.qte, d.mont
+FROM invoices i
+CROSS JOIN LATERAL (SELECT d.num_enr, d.qte, d.mont FROM detail_fact d WHERE d.num_fact = i.num_fact OFFSET 0) d
+OFFSET 0) l
+JOIN products p ON p.num_enr = l.num_enr
+),
+per_invoice AS (
+SELECT l.id, l.beneficiary, SUM(l.qte) qte, SUM(l.mont) mont
+FROM lines l GROUP BY l.id, l.beneficiary, l.num_fact
+),
+per_patient AS (
+SELECT v.id, COUNT(*) factures, SUM(v.qte) qte, SUM(v.mont) mont
+FROM per_invoice v GROUP BY v.id, v.beneficiary
+),
+sales AS (
+SELECT n.product, n.designation, n.nom_dci, s.boites, s.montant, s.patients, s.factures
+FROM (SELECT t.id, SUM(t.qte) boites, SUM(t.mont) montant, COUNT(*) patients, SUM(t.factures) factures
+FROM per_patient t GROUP BY t.id) s
+JOIN (SELECT DISTINCT p.id, p.product, p.designation, p.nom_dci FROM products p) n ON n.id = s.id
+),
+ranked AS (
+SELECT s.*,
+ROW_NUMBER() OVER w rang,
+SUM(s.montant) OVER w cumul_montant,
+SUM(s.montant) OVER () total
+FROM sales s
+WINDOW w AS (ORDER BY s.montant DESC, s.designation COLLATE "C", s.product COLLATE "C" ROWS UNBOUNDED PRECEDING)
+),
+classed AS (
+SELECT r.*,
+(CASE WHEN r.cumul_montant * 100 <= r.total * 80 THEN 'A'
+WHEN r.cumul_montant * 100 <= r.total * 95 THEN 'B'
+ELSE 'C' END)::VARCHAR(1) classe
+FROM ranked r
+),
+year_before AS (
+SELECT p.product, SUM(l.qte) boites
+FROM (SELECT d.num_enr, d.qte
+FROM facture f
+CROSS JOIN LATERAL (SELECT d.num_enr, d.qte FROM detail_fact d WHERE d.num_fact = f.num_fact OFFSET 0) d
+WHERE f.date_fact >= CAST(CAST(:FIRST_DAY AS DATE) - INTERVAL '1 year' AS DATE)
+AND f.date_fact < CAST(CAST(:LAST_DAY AS DATE) - INTERVAL '1 year' AS DATE) + 1
+AND (CAST(:FUND AS TEXT) = '' OR LEFT(f.code_centre_as, 1) = CAST(:FUND AS TEXT))
+OFFSET 0) l
+JOIN products p ON p.num_enr = l.num_enr
+GROUP BY 1
+),
+totals AS (
+SELECT (SELECT COUNT(*) FROM sales) nb_produits,
+(SELECT COUNT(*) FROM classed WHERE classe = 'A') nb_classe_a,
+COALESCE((SELECT SUM(boites) FROM sales), 0) boites_total,
+COALESCE((SELECT SUM(montant) FROM sales), 0) montant_lignes,
+COALESCE(SUM(i.surcharges), 0) majorations,
+COALESCE(SUM(i.mont_fact + i.surcharges), 0) ca
+FROM invoices i
+)
+SELECT c.rang, c.designation, c.nom_dci dci, c.boites, c.montant,
+ROUND(c.montant * 100 / NULLIF(c.total, 0), 2) part,
+ROUND(c.cumul_montant * 100 / NULLIF(c.total, 0), 2) cumul,
+c.classe, c.patients, c.factures,
+ROUND(c.montant / NULLIF(c.boites, 0), 2) prix_moyen,
+ROUND((c.boites - y.boites) * 100.0 / NULLIF(y.boites, 0), 1) evolution,
+c.product produit,
+t.nb_produits, t.nb_classe_a, t.boites_total, t.montant_lignes, t.majorations, t.ca
+FROM totals t
+LEFT JOIN (classed c
+LEFT JOIN year_before y ON y.product = c.product) ON c.product IN (SELECT product FROM matching)
+ORDER BY c.rang
