@@ -61,14 +61,13 @@ void ParetoChart::setItems(std::vector<ParetoItem> items)
     chart->addSeries(barSeries);
     chart->addSeries(m_cumulative);
 
-    // Thirty ranks do not fit under narrow bars: the axis says their span, the tooltips the rest.
+    // Thirty ranks do not fit under narrow bars: the bars follow the grid's ranks, and their
+    // tooltips say which product each one is.
     auto *categories = new QBarCategoryAxis(chart);
     categories->append(ranks.isEmpty() ? QStringList{QString()} : ranks);
     categories->setLabelsVisible(false);
     QFont small = categories->labelsFont();
     small.setPointSize(7);
-    categories->setTitleFont(small);
-    categories->setTitleText(m_items.empty() ? QString() : QStringLiteral("Rangs 1 à %1").arg(m_items.size()));
     auto *amounts = new QValueAxis(chart);
     amounts->setRange(0, highest > 0 ? highest * 1.05 : 1);
     amounts->setLabelFormat(QStringLiteral("%.0f"));
