@@ -228,8 +228,8 @@ void setBrandChoices(Query &query, const SalesRange &range, const QString &fundD
 // compilation, which costs more than it saves here.
 void openSalesQuery(Query &query)
 {
-    const SessionSetting noJit(query.connection(), "jit", "off");
-    const SessionSetting sortMemory(query.connection(), "work_mem", "128MB");
+    const SessionSetting noJit(query.connection(), salesSpeedSettings[0]);
+    const SessionSetting sortMemory(query.connection(), salesSpeedSettings[1]);
     query.open();
 }
 

@@ -2,6 +2,7 @@
 // The sales page (salesPage): what sold over a period, one row per medicine or molecule with its
 // ABC class, the reconciliation of the lines with the invoices' turnover, a Pareto chart and,
 // per molecule, the shares of its brands. Printed and saved as PDF through the report engine.
+#include "data/session_setting.h"
 #include "reports/recap.h"
 
 #include <QDate>
@@ -16,6 +17,10 @@ class QLineEdit;
 class QPushButton;
 
 namespace ordilux {
+
+// What the sales statements set for themselves, speed only: no just-in-time compilation, and
+// room to sort a year's lines in memory.
+inline constexpr SettingValue salesSpeedSettings[] = {{"jit", "off"}, {"work_mem", "128MB"}};
 
 class Connection;
 class Query;

@@ -8,6 +8,7 @@
 #include "data/session_setting.h"
 #include "data/statement_pool.h"
 #include "lookups/lookup_frame.h"
+#include "lookups/sales_page.h"
 #include "lookups/lookup_search.h"
 #include "tests/support/testdb.h"
 
@@ -150,6 +151,7 @@ TEST_F(BeneficiaryListTest, EverySettingTheProgramSendsIsTakenByTheServer)
         {"max_parallel_workers_per_gather", "0"},
         {"jit", "off"},
         {"work_mem", "64MB"},
+        {"work_mem", "128MB"},
         {"enable_hashagg", "off"},
     };
     const struct
@@ -165,12 +167,17 @@ TEST_F(BeneficiaryListTest, EverySettingTheProgramSendsIsTakenByTheServer)
         {"the look-ups",
          {std::begin(lookup::lookupSpeedSettings), std::end(lookup::lookupSpeedSettings)},
          true},
+        {"the sales page", {std::begin(salesSpeedSettings), std::end(salesSpeedSettings)}, true},
     };
     for (const auto &sender : senders)
         for (const SettingValue &setting : sender.settings) {
             SCOPED_TRACE(std::string(sender.sender) + ": " + setting.name + " = " + setting.value);
             const auto row = std::find_if(std::begin(shownValues), std::end(shownValues),
-                                          [&](const auto &r) { return qstrcmp(r.name, setting.name) == 0; });
+                                          [&](const auto &r) {
+                                              return qstrcmp(r.name, setting.name) == 0 &&
+                                                     (qstrcmp(r.name, "work_mem") != 0 ||
+                                                      qstrcmp(r.shown, setting.value) == 0);
+                                          });
             ASSERT_NE(row, std::end(shownValues)) << "a setting without its row";
             connection.close();
             const QString before = current(setting.name);
