@@ -1,0 +1,280 @@
+#!/usr/bin/env bash
+# Builds the libraries Ordilux links for 64-bit Windows (Qt base, SVG and Charts, libpq, libsodium,
+# libqpdf with zlib and libjpeg) from Debian 12's own source packages of the versions the Linux
+# build uses, with Debian's MinGW-w64 cross-compiler. Nothing else is downloaded. (Qt Multimedia
+# is not needed: Windows plays the sounds itself.)
+#
+#   scripts/windows/deps.sh            build what is missing, then print the stage times
+#
+# ORDILUX_WINDOWS_PREFIX   where the libraries go (default ~/.cache/ordilux-windows)
+# ORDILUX_WINDOWS_WORK     sources and build folders (default <prefix>-work); can be removed after
+# ORDILUX_WINDOWS_JOBS     parallel compile jobs (default: the number of cores)
+#
+# Each finished stage leaves a stamp in <prefix>/stamps, so a rerun after a failure resumes at
+# the failed stage (and a compile that was cut short resumes where it stopped: remove
+# <work>/build/<stage> to configure that stage afresh); a complete prefix is reused as it is.
+# Run it under `nice -n 19` on a shared machine.
+set -euo pipefail
+
+HERE="$(cd "$(dirname "$0")" && pwd)"
+PREFIX="${ORDILUX_WINDOWS_PREFIX:-$HOME/.cache/ordilux-windows}"
+WORK="${ORDILUX_WINDOWS_WORK:-$PREFIX-work}"
+JOBS="${ORDILUX_WINDOWS_JOBS:-$(nproc)}"
+HOST=x86_64-w64-mingw32
+STAMPS="$PREFIX/stamps"
+# A copy of the toolchain file travels with the prefix: Qt's own toolchain file, used by every
+# later build, points to it.
+TOOLCHAIN="$PREFIX/share/ordilux/mingw-toolchain.cmake"
+TIMES="$PREFIX/stage-times.txt"
+
+STAGES=(host-packages sources zlib qtbase libsodium libjpeg-turbo libpq qpdf qtsvg qtcharts)
+
+mkdir -p "$PREFIX" "$WORK" "$STAMPS" "$(dirname "$TOOLCHAIN")"
+cmp -s "$HERE/mingw-toolchain.cmake" "$TOOLCHAIN" || cp "$HERE/mingw-toolchain.cmake" "$TOOLCHAIN"
+
+# The source packages of the very versions installed for the Linux build.
+declare -A SOURCE_OF=(
+  [zlib]=zlib1g [libsodium]=libsodium23 [libjpeg-turbo]=libjpeg62-turbo [postgresql-15]=libpq5
+  [qpdf]=libqpdf29 [qt6-base]=libqt6core6 [qt6-svg]=libqt6svg6 [qt6-charts]=libqt6charts6)
+
+log() { printf '[deps %(%H:%M:%S)T] %s\n' -1 "$*"; }
+
+run_stage() {
+  local name="$1"
+  if [ -e "$STAMPS/$name" ]; then
+    return 0
+  fi
+  log "stage $name"
+  local started=$SECONDS
+  "stage_${name//-/_}"
+  local took=$((SECONDS - started))
+  printf '%s %d\n' "$name" "$took" >> "$TIMES"
+  touch "$STAMPS/$name"
+  log "stage $name done in $((took / 60)) min $((took % 60)) s"
+}
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+stage_host_packages() {
+  local packages=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+    dpkg-dev cmake ninja-build make perl pkg-config zip unzip
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-multimedia-dev qt6-tools-dev-tools
+    wine64 xvfb xauth xdotool x11-utils
+  )
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    as_root apt-get update -qq
+    as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+  # Qt's threads and std::thread need the posix flavour of the MinGW compilers.
+  test -x "/usr/bin/$HOST-g++-posix"
+}
+
+# A private apt configuration that only adds deb-src entries for the mirrors the system already
+# uses; the system's own apt state is left untouched.
+APT_DIR="$WORK/apt"
+apt_private() {
+  apt-get -o Dir::Etc::SourceList="$APT_DIR/sources.list" \
+    -o Dir::Etc::SourceParts="$APT_DIR/sources.list.d" \
+    -o Dir::State="$APT_DIR/state" -o Dir::Cache="$APT_DIR/cache" \
+    -o Debug::NoLocking=1 -o APT::Sandbox::User=root "$@"
+}
+
+stage_sources() {
+  rm -rf "$APT_DIR"
+  mkdir -p "$APT_DIR/sources.list.d" "$APT_DIR/state/lists/partial" "$APT_DIR/cache/archives/partial"
+  : > "$APT_DIR/sources.list"
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list >> "$APT_DIR/sources.list"
+  fi
+  local f
+  for f in /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >> "$APT_DIR/sources.list"
+  done
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" > "$APT_DIR/sources.list.d/$(basename "$f")"
+  done
+  apt_private update -qq
+}
+
+# Fetches and unpacks a source package on first use; prints its folder.
+source_dir() {
+  local source="$1" binary version dir="$WORK/src/$1"
+  if [ ! -e "$dir/tree" ]; then
+    binary="${SOURCE_OF[$source]}"
+    version="$(dpkg-query -W -f='${source:Version}' "$binary")"
+    rm -rf "$dir" && mkdir -p "$dir"
+    if ! (cd "$dir" && apt_private source -qq "$source=$version" >&2); then
+      log "the source package $source $version could not be fetched from the Debian mirror" >&2
+      rm -rf "$dir"
+      return 1
+    fi
+    ln -sfn "$(find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n 1)" "$dir/tree"
+    log "source $source $version" >&2
+  fi
+  readlink -f "$dir/tree"
+}
+
+cmake_cross() {
+  # cmake_cross <source dir> <build dir> [options...]: a build folder that was configured by an
+  # earlier, interrupted run is kept as it is, so that the compile resumes where it stopped.
+  local src="$1" build="$2"
+  shift 2
+  [ -f "$build/configured" ] && return 0
+  rm -rf "$build"
+  cmake -S "$src" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DORDILUX_WINDOWS_PREFIX="$PREFIX" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" "$@"
+  touch "$build/configured"
+}
+
+build_install() {
+  cmake --build "$1" --parallel "$JOBS"
+  cmake --install "$1"
+}
+
+export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig"
+
+stage_zlib() {
+  # Debian's zlib source drops the win32 folder its makefiles need; the library is a handful of
+  # C files, compiled here straight into zlib1.dll, the name Windows programs expect.
+  local src build="$WORK/build/zlib"
+  src="$(source_dir zlib)"
+  rm -rf "$build" && mkdir -p "$build" "$PREFIX/bin" "$PREFIX/lib" "$PREFIX/include"
+  (
+    cd "$src"
+    "$HOST-gcc-posix" -O2 -shared -D_LARGEFILE64_SOURCE=1 -o "$build/zlib1.dll" \
+      adler32.c compress.c crc32.c deflate.c gzclose.c gzlib.c gzread.c gzwrite.c infback.c \
+      inffast.c inflate.c inftrees.c trees.c uncompr.c zutil.c \
+      -Wl,--out-implib,"$build/libz.dll.a"
+  )
+  cp "$build/zlib1.dll" "$PREFIX/bin/"
+  cp "$build/libz.dll.a" "$PREFIX/lib/"
+  cp "$src/zlib.h" "$src/zconf.h" "$PREFIX/include/"
+  mkdir -p "$PREFIX/lib/pkgconfig"
+  cat > "$PREFIX/lib/pkgconfig/zlib.pc" <<EOF
+prefix=$PREFIX
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+Name: zlib
+Description: zlib compression library
+Version: 1.2.13
+Libs: -L\${libdir} -lz
+Cflags: -I\${includedir}
+EOF
+}
+
+stage_libsodium() {
+  local src build="$WORK/build/libsodium"
+  src="$(source_dir libsodium)"
+  rm -rf "$build" && mkdir -p "$build"
+  (cd "$build" && "$src/configure" --host="$HOST" --prefix="$PREFIX" --disable-static \
+    CC="$HOST-gcc-posix" >/dev/null && make -j"$JOBS" >/dev/null && make install >/dev/null)
+}
+
+stage_libjpeg_turbo() {
+  local src
+  src="$(source_dir libjpeg-turbo)"
+  cmake_cross "$src" "$WORK/build/libjpeg-turbo" \
+    -DENABLE_STATIC=OFF -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF
+  build_install "$WORK/build/libjpeg-turbo"
+}
+
+stage_libpq() {
+  # Only the client library and its headers; the server is not built.
+  local src build="$WORK/build/libpq"
+  src="$(source_dir postgresql-15)"
+  rm -rf "$build" && mkdir -p "$build"
+  (
+    cd "$build"
+    "$src/configure" --host="$HOST" --prefix="$PREFIX" --without-readline --without-icu \
+      --without-zlib --without-openssl --without-gssapi --without-ldap --disable-nls \
+      CC="$HOST-gcc-posix" CXX="$HOST-g++-posix" >/dev/null
+    make -C src/include install >/dev/null
+    make -C src/common -j"$JOBS" >/dev/null
+    make -C src/port -j"$JOBS" >/dev/null
+    make -C src/interfaces/libpq -j"$JOBS" >/dev/null
+    make -C src/interfaces/libpq install >/dev/null
+    make -C src/bin/pg_config install >/dev/null || true
+  )
+}
+
+stage_qpdf() {
+  local src
+  src="$(source_dir qpdf)"
+  cmake_cross "$src" "$WORK/build/qpdf" \
+    -DBUILD_STATIC_LIBS=OFF -DBUILD_DOC=OFF -DINSTALL_EXAMPLES=OFF \
+    -DREQUIRE_CRYPTO_NATIVE=ON -DUSE_IMPLICIT_CRYPTO=OFF -DREQUIRE_CRYPTO_OPENSSL=OFF \
+    -DREQUIRE_CRYPTO_GNUTLS=OFF \
+    -DZLIB_INCLUDE_DIR="$PREFIX/include" -DZLIB_LIBRARY="$PREFIX/lib/libz.dll.a" \
+    -DJPEG_INCLUDE_DIR="$PREFIX/include" -DJPEG_LIBRARY="$PREFIX/lib/libjpeg.dll.a"
+  cmake --build "$WORK/build/qpdf" --parallel "$JOBS" --target libqpdf
+  cmake --install "$WORK/build/qpdf" --component lib
+  cmake --install "$WORK/build/qpdf" --component dev
+}
+
+QT_HOST=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+
+stage_qtbase() {
+  # Debian's source leaves out the Wintab and IAccessible2 headers; tablet events are not needed.
+  local src
+  src="$(source_dir qt6-base)"
+  cmake_cross "$src" "$WORK/build/qtbase" "${QT_HOST[@]}" \
+    -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+    -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF -DFEATURE_tabletevent=OFF \
+    -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF \
+    -DFEATURE_concurrent=ON -DFEATURE_xml=ON -DFEATURE_testlib=ON \
+    -DFEATURE_openssl=OFF -DFEATURE_schannel=ON -DFEATURE_sql_odbc=OFF \
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_png=OFF \
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
+    -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_md4c=OFF
+  build_install "$WORK/build/qtbase"
+}
+
+# Qt's toolchain file for the later builds names the toolchain file qtbase was configured with:
+# point it at the prefix's own copy, so that the prefix serves every clone of the sources.
+point_qt_at_toolchain() {
+  sed -i "s|\"[^\"]*/mingw-toolchain.cmake\"|\"$TOOLCHAIN\"|" "$PREFIX/lib/cmake/Qt6/qt.toolchain.cmake"
+}
+
+qt_module() {
+  # Further Qt modules go through the toolchain file the installed qtbase wrote, which chains to
+  # ours and finds the new Qt in the prefix.
+  local source="$1" name="$2" src
+  shift 2
+  point_qt_at_toolchain
+  src="$(source_dir "$source")"
+  if [ ! -f "$WORK/build/$name/configured" ]; then
+    rm -rf "$WORK/build/$name"
+    cmake -S "$src" -B "$WORK/build/$name" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" "${QT_HOST[@]}" \
+      -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF "$@"
+    touch "$WORK/build/$name/configured"
+  fi
+  build_install "$WORK/build/$name"
+}
+
+stage_qtsvg() { qt_module qt6-svg qtsvg; }
+stage_qtcharts() { qt_module qt6-charts qtcharts; }
+
+ALL_STARTED=$SECONDS
+for stage in "${STAGES[@]}"; do
+  run_stage "$stage"
+done
+touch "$PREFIX/complete"
+
+log "prefix $PREFIX ready (this run: $(((SECONDS - ALL_STARTED) / 60)) min)"
+if [ -f "$TIMES" ]; then
+  echo "Stage times (minutes:seconds):"
+  while read -r name took; do
+    printf '  %-14s %3d:%02d\n' "$name" $((took / 60)) $((took % 60))
+  done < "$TIMES"
+fi
