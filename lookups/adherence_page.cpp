@@ -1,5 +1,7 @@
 #include "lookups/adherence_page.h"
 
+#include "lookups/compute_schedule.h"
+
 #include "core/clock.h"
 #include "core/desktop_services.h"
 #include "core/errors.h"
@@ -275,10 +277,11 @@ public:
 };
 
 AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *parent)
-    : QWidget(parent), m_connection(connection), m_runs(runs),
+    : QWidget(parent), m_connection(connection),
       m_rowsSource(std::make_unique<RowsSource>(m_query)),
       m_householdSource(std::make_unique<HouseholdSource>(m_query))
 {
+    m_schedule = new ComputeSchedule(this, runs, [this] { compute(); });
     setObjectName(QStringLiteral("adherencePage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -386,11 +389,6 @@ AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *pa
     // A click anywhere on a molecule's row of the chart, not only on its bar: a molecule without
     // an observant patient has a bar of no length.
     m_chart->viewport()->installEventFilter(this);
-    // A computation asked for during a refresh run is done once the run is over.
-    if (m_runs)
-        connect(
-            m_runs, &RunState::runFinished, this, [this] { guardedSlot([this] { computePending(); })(); },
-            Qt::QueuedConnection);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             guardedSlot([this] { showHousehold(); }));
     showHousehold();
@@ -404,40 +402,32 @@ AdherenceChoices AdherencePage::choices() const
                             m_status->currentData().toString(), m_search->text()};
 }
 
+bool AdherencePage::hasComputed() const
+{
+    return m_schedule->hasComputed();
+}
+
 void AdherencePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // From the event loop, and only if the page is still the one shown: a page made current for
-    // a moment (to lay it out, or passed through) is no reason to ask the server.
-    if (!m_computed)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!m_computed && isVisible())
-                    guardedSlot([this] { compute(); })();
-            },
-            Qt::QueuedConnection);
+    m_schedule->pageShown();
 }
 
 void AdherencePage::choiceChanged()
 {
-    if (m_computed || isVisible())
-        compute();
+    m_schedule->choiceChanged();
 }
 
 void AdherencePage::compute()
 {
-    if (m_runs && m_runs->busy()) {
-        m_pending = true;
+    if (!m_schedule->mayCompute())
         return;
-    }
-    m_pending = false;
     auto query = std::make_unique<Query>(requireConnection(m_connection));
     query->loadTemplate(QStringLiteral("adherence"));
     const AdherenceChoices chosen = choices();
     setAdherenceChoices(*query, clock::today(), chosen);
     lookup::openLookupQuery(*query); // an error leaves the rows shown before in place
-    m_computed = true;
+    m_schedule->markComputed();
     m_searched = chosen.search;
     m_rows.reset();
     m_query = std::move(query);
@@ -459,12 +449,6 @@ void AdherencePage::compute()
     if (m_grid->shownRowCount() > 0)
         m_grid->selectShownRow(0);
     showHousehold();
-}
-
-void AdherencePage::computePending()
-{
-    if (m_pending && isVisible())
-        compute();
 }
 
 void AdherencePage::showChart()

@@ -20,6 +20,7 @@ namespace ordilux {
 
 class Connection;
 class Query;
+class ComputeSchedule;
 class RunState;
 class SearchBox;
 namespace charts {
@@ -99,8 +100,7 @@ public:
     // Runs the statement with the strip's choices and shows its rows. A database error escapes;
     // the rows shown before stay.
     void compute();
-    void computePending();
-    bool hasComputed() const { return m_computed; }
+    bool hasComputed() const;
 
     AdherenceChoices choices() const;
     // The chart's bar filter: the molecule whose rows alone the grid shows; empty for none.
@@ -143,7 +143,7 @@ private:
     void showHousehold();
 
     Connection *m_connection;
-    RunState *m_runs = nullptr;
+    ComputeSchedule *m_schedule = nullptr;
     std::unique_ptr<Query> m_query; // the rows shown; replaced only by a successful computation
     std::unique_ptr<AdherenceRows> m_rows;
     std::unique_ptr<RowsSource> m_rowsSource;
@@ -151,8 +151,6 @@ private:
     std::vector<MoleculeShare> m_shares;
     QString m_moleculeFilter;
     QString m_searched; // the search text of the last computation
-    bool m_computed = false;
-    bool m_pending = false;
     QComboBox *m_months = nullptr;
     QComboBox *m_fund = nullptr;
     QComboBox *m_status = nullptr;

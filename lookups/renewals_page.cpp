@@ -1,5 +1,7 @@
 #include "lookups/renewals_page.h"
 
+#include "lookups/compute_schedule.h"
+
 #include "core/clock.h"
 #include "core/desktop_services.h"
 #include "core/errors.h"
@@ -203,9 +205,10 @@ void setRenewalsChoices(Query &query, int windowDays, bool includeOverdue, const
 }
 
 RenewalsPage::RenewalsPage(Connection *connection, RunState *runs, QWidget *parent)
-    : QWidget(parent), m_connection(connection), m_runs(runs),
+    : QWidget(parent), m_connection(connection),
       m_rowsSource(std::make_unique<RowsSource>(m_rows)), m_needsSource(std::make_unique<NeedsSource>())
 {
+    m_schedule = new ComputeSchedule(this, runs, [this] { compute(); });
     setObjectName(QStringLiteral("renewalsPage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -273,11 +276,6 @@ RenewalsPage::RenewalsPage(Connection *connection, RunState *runs, QWidget *pare
             }));
     connect(m_overdue, &QCheckBox::toggled, this, guardedSlot([this] { choiceChanged(); }));
     connect(m_fund, &QComboBox::currentIndexChanged, this, guardedSlot([this] { choiceChanged(); }));
-    // A computation asked for during a refresh run is done once the run is over.
-    if (m_runs)
-        connect(
-            m_runs, &RunState::runFinished, this, [this] { guardedSlot([this] { computePending(); })(); },
-            Qt::QueuedConnection);
 }
 
 RenewalsPage::~RenewalsPage() = default;
@@ -287,52 +285,37 @@ int RenewalsPage::windowDays() const
     return m_window->currentData().toInt();
 }
 
+bool RenewalsPage::hasComputed() const
+{
+    return m_schedule->hasComputed();
+}
+
 void RenewalsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // From the event loop, and only if the page is still the one shown: a page made current for
-    // a moment (to lay it out, or passed through) is no reason to ask the server.
-    if (!m_computed)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!m_computed && isVisible())
-                    guardedSlot([this] { compute(); })();
-            },
-            Qt::QueuedConnection);
+    m_schedule->pageShown();
 }
 
 void RenewalsPage::choiceChanged()
 {
-    // A choice made before the page was ever shown waits for its first show.
-    if (m_computed || isVisible())
-        compute();
+    m_schedule->choiceChanged();
 }
 
 void RenewalsPage::compute()
 {
-    if (m_runs && m_runs->busy()) {
-        m_pending = true;
+    if (!m_schedule->mayCompute())
         return;
-    }
-    m_pending = false;
     auto rows = std::make_unique<Query>(requireConnection(m_connection));
     rows->loadTemplate(QStringLiteral("renewals"));
     setRenewalsChoices(*rows, windowDays(), m_overdue->isChecked(), m_fund->currentData().toString());
     lookup::openLookupQuery(*rows); // an error leaves the rows shown before in place
-    m_computed = true;
+    m_schedule->markComputed();
     m_rows = std::move(rows);
     m_grid->reload();
     if (m_grid->shownRowCount() > 0)
         m_grid->selectShownRow(0);
     showNeeds();
     m_rowCount->setText(lookup::rowCountText(m_grid->shownRowCount(), true));
-}
-
-void RenewalsPage::computePending()
-{
-    if (m_pending && isVisible())
-        compute();
 }
 
 void RenewalsPage::showNeeds()

@@ -18,6 +18,7 @@ class QPushButton;
 namespace ordilux {
 
 class Connection;
+class ComputeSchedule;
 class RunState;
 class Query;
 namespace grid {
@@ -59,9 +60,7 @@ public:
     // Runs the statement with the strip's choices and shows its rows. A database error escapes;
     // the rows shown before stay.
     void compute();
-    // A computation asked for during the refresh run, done now (at the run's end).
-    void computePending();
-    bool hasComputed() const { return m_computed; }
+    bool hasComputed() const;
 
     // "Imprimer": the report of the rows shown, handed to the preview page (previewRequested),
     // where it is printed or saved.
@@ -100,12 +99,10 @@ private:
     void showNeeds();
 
     Connection *m_connection;
-    RunState *m_runs = nullptr;
+    ComputeSchedule *m_schedule = nullptr;
     std::unique_ptr<Query> m_rows; // the rows shown; replaced only by a successful computation
     std::unique_ptr<RowsSource> m_rowsSource;
     std::unique_ptr<NeedsSource> m_needsSource;
-    bool m_computed = false;
-    bool m_pending = false;
     QComboBox *m_window = nullptr;
     QCheckBox *m_overdue = nullptr;
     QComboBox *m_fund = nullptr;

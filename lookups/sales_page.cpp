@@ -1,5 +1,7 @@
 #include "lookups/sales_page.h"
 
+#include "lookups/compute_schedule.h"
+
 #include "core/clock.h"
 #include "core/desktop_services.h"
 #include "core/errors.h"
@@ -268,10 +270,11 @@ QString salesSummaryText(const SalesTotals &totals)
 }
 
 SalesPage::SalesPage(Connection *connection, RunState *runs, QWidget *parent)
-    : QWidget(parent), m_connection(connection), m_runs(runs),
+    : QWidget(parent), m_connection(connection),
       m_rowsSource(std::make_unique<RowsSource>(m_rows, true)),
       m_brandsSource(std::make_unique<RowsSource>(m_brands, false))
 {
+    m_schedule = new ComputeSchedule(this, runs, [this] { compute(); });
     setObjectName(QStringLiteral("salesPage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -403,11 +406,6 @@ SalesPage::SalesPage(Connection *connection, RunState *runs, QWidget *parent)
             }));
     connect(m_grid, &QAbstractItemView::doubleClicked, this,
             guarded([this](const QModelIndex &index) { openDispensings(index); }));
-    // A computation asked for during a refresh run is done once the run is over.
-    if (m_runs)
-        connect(
-            m_runs, &RunState::runFinished, this, [this] { guardedSlot([this] { computePending(); })(); },
-            Qt::QueuedConnection);
 }
 
 SalesPage::~SalesPage() = default;
@@ -440,24 +438,20 @@ void SalesPage::periodChanged()
     m_to->setEnabled(custom);
 }
 
+bool SalesPage::hasComputed() const
+{
+    return m_schedule->hasComputed();
+}
+
 void SalesPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // As the renewals page: from the event loop, and only if the page is still the one shown.
-    if (!m_computed)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!m_computed && isVisible())
-                    guardedSlot([this] { compute(); })();
-            },
-            Qt::QueuedConnection);
+    m_schedule->pageShown();
 }
 
 void SalesPage::choiceChanged()
 {
-    if (m_computed || isVisible())
-        compute();
+    m_schedule->choiceChanged();
 }
 
 void SalesPage::showMonth(const QDate &anyDayOfMonth, const QString &fundDigit)
@@ -479,11 +473,8 @@ void SalesPage::showMonth(const QDate &anyDayOfMonth, const QString &fundDigit)
 
 void SalesPage::compute()
 {
-    if (m_runs && m_runs->busy()) {
-        m_pending = true;
+    if (!m_schedule->mayCompute())
         return;
-    }
-    m_pending = false;
     const SalesRange asked = range();
     const QString error = salesRangeError(asked);
     m_rangeMessage->setText(error);
@@ -496,7 +487,7 @@ void SalesPage::compute()
     const QString search = m_search->text().trimmed();
     setSalesChoices(*rows, asked, fundDigit(), grouping(), search);
     openSalesQuery(*rows); // an error leaves the rows shown before in place
-    m_computed = true;
+    m_schedule->markComputed();
     m_shownRange = asked;
     QString choices = QStringLiteral("Du %1 au %2 - %3 - %4")
                           .arg(dayText(asked.first), dayText(asked.last), m_fund->currentText(),
@@ -530,12 +521,6 @@ void SalesPage::compute()
     m_summary->setText(salesSummaryText(salesTotals(shown)));
 
     showBrands();
-}
-
-void SalesPage::computePending()
-{
-    if (m_pending && isVisible())
-        compute();
 }
 
 void SalesPage::showBrands()

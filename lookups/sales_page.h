@@ -24,6 +24,7 @@ inline constexpr SettingValue salesSpeedSettings[] = {{"jit", "off"}, {"work_mem
 
 class Connection;
 class Query;
+class ComputeSchedule;
 class RunState;
 namespace grid {
 class DataGrid;
@@ -104,8 +105,7 @@ public:
     // Runs the statement with the strip's choices and shows its rows. A database error escapes;
     // the rows shown before stay. A wrong range is said beside the fields, and nothing runs.
     void compute();
-    void computePending();
-    bool hasComputed() const { return m_computed; }
+    bool hasComputed() const;
     // A month's products: the month as "Du … au …", the fund given ("" for every fund).
     void showMonth(const QDate &anyDayOfMonth, const QString &fundDigit);
 
@@ -152,7 +152,7 @@ private:
     void openDispensings(const QModelIndex &index);
 
     Connection *m_connection;
-    RunState *m_runs = nullptr;
+    ComputeSchedule *m_schedule = nullptr;
     std::unique_ptr<Query> m_rows;   // the rows shown; replaced only by a successful computation
     std::unique_ptr<Query> m_brands; // the brand panel's rows
     std::unique_ptr<RowsSource> m_rowsSource;
@@ -161,8 +161,6 @@ private:
     SalesGrouping m_shownGrouping = SalesGrouping::Medicine;
     QString m_shownFund;
     QString m_shownChoices; // the choices, as the print's title says them
-    bool m_computed = false;
-    bool m_pending = false;
     bool m_settingPeriod = false;
     bool m_selectingRow = false; // compute() selects the first row and shows its brands itself
     QComboBox *m_period = nullptr;
