@@ -4,6 +4,7 @@
 #include "data/query.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace ordilux::bench {
@@ -104,6 +106,47 @@ inline double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A page's three sides measured in turn, each iteration starting one side further on so that
+// every side meets the same load of the machine: the statement alone, the page painted after
+// "Actualiser", and psql running the same statement from `psqlFile`. The medians and their
+// ratios to psql become the state's counters; a psql failure skips the bench with its message.
+template <class State>
+void measurePageSides(State &state, const std::function<void()> &statementAlone,
+                      const std::function<void()> &pagePainted, const QString &host, const QString &port,
+                      const QString &passFile, const QString &psqlFile)
+{
+    std::vector<double> statementMs, pageMs, psqlMs;
+    QElapsedTimer timer;
+    int turn = 0;
+    for (auto _ : state) {
+        for (int side = 0; side < 3; ++side) {
+            const int which = (side + turn) % 3;
+            timer.start();
+            if (which == 0) {
+                statementAlone();
+                statementMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+            } else if (which == 1) {
+                pagePainted();
+                pageMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+            } else {
+                const QString error = runPsql(host, port, passFile, psqlFile);
+                if (!error.isEmpty()) {
+                    state.SkipWithError(error.toStdString().c_str());
+                    return;
+                }
+                psqlMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+        }
+        ++turn;
+    }
+    const double s = median(statementMs), p = median(pageMs), q = median(psqlMs);
+    state.counters["requete_ms"] = s;
+    state.counters["page_ms"] = p;
+    state.counters["psql_ms"] = q;
+    state.counters["rapport_requete"] = q > 0 ? s / q : 0;
+    state.counters["rapport_page"] = q > 0 ? p / q : 0;
 }
 
 } // namespace ordilux::bench

@@ -23,7 +23,6 @@ using namespace ordilux;
 
 namespace {
 
-using bench::median;
 
 struct Setup
 {
@@ -60,41 +59,20 @@ void BM_Renewals(benchmark::State &state, int days, bool overdue)
     setRenewalsChoices(statement, days, overdue, QString());
     const QString file = psqlFile(statement.statementToSend());
 
-    std::vector<double> statementMs, pageMs, psqlMs;
-    QElapsedTimer timer;
-    int turn = 0;
-    for (auto _ : state) {
-        for (int side = 0; side < 3; ++side) {
-            const int which = (side + turn) % 3;
-            timer.start();
-            if (which == 0) {
-                lookup::openLookupQuery(statement); // the page's own session settings
-                statementMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-                statement.close();
-            } else if (which == 1) {
-                page.refreshButton()->click();
-                page.grid()->viewport()->repaint();
-                page.needsGrid()->viewport()->repaint();
-                pageMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-            } else {
-                const QString error = bench::runPsql(setup->host, setup->port, setup->passFile, file);
-                if (!error.isEmpty()) {
-                    state.SkipWithError(error.toStdString().c_str());
-                    return;
-                }
-                psqlMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-            }
-        }
-        ++turn;
-    }
-    const double s = median(statementMs), p = median(pageMs), q = median(psqlMs);
+    bench::measurePageSides(
+        state,
+        [&] {
+            statement.close();
+            lookup::openLookupQuery(statement); // the page's own session settings
+        },
+        [&] {
+            page.refreshButton()->click();
+            page.grid()->viewport()->repaint();
+            page.needsGrid()->viewport()->repaint();
+        },
+        setup->host, setup->port, setup->passFile, file);
     state.counters["lignes"] = page.grid()->shownRowCount();
     state.counters["medicaments"] = page.needsGrid()->shownRowCount();
-    state.counters["requete_ms"] = s;
-    state.counters["page_ms"] = p;
-    state.counters["psql_ms"] = q;
-    state.counters["rapport_requete"] = q > 0 ? s / q : 0;
-    state.counters["rapport_page"] = q > 0 ? p / q : 0;
 }
 
 } // namespace

@@ -69,41 +69,20 @@ void BM_Sales(benchmark::State &state, SalesPeriod period, SalesGrouping groupin
     setSalesChoices(statement, page.range(), QString(), grouping, QString());
     const QString file = psqlFile(statement.statementToSend(), QStringLiteral("sales.sql"));
 
-    std::vector<double> statementMs, pageMs, psqlMs;
-    QElapsedTimer timer;
-    int turn = 0;
-    for (auto _ : state) {
-        for (int side = 0; side < 3; ++side) {
-            const int which = (side + turn) % 3;
-            timer.start();
-            if (which == 0) {
-                openSalesQuery(statement);
-                statementMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-                statement.close();
-            } else if (which == 1) {
-                page.refreshButton()->click();
-                page.grid()->viewport()->repaint();
-                page.chart()->viewport()->repaint();
-                page.brandGrid()->viewport()->repaint();
-                pageMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-            } else {
-                const QString error = bench::runPsql(setup->host, setup->port, setup->passFile, file);
-                if (!error.isEmpty()) {
-                    state.SkipWithError(error.toStdString().c_str());
-                    return;
-                }
-                psqlMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-            }
-        }
-        ++turn;
-    }
-    const double s = median(statementMs), p = median(pageMs), q = median(psqlMs);
+    bench::measurePageSides(
+        state,
+        [&] {
+            statement.close();
+            openSalesQuery(statement);
+        },
+        [&] {
+            page.refreshButton()->click();
+            page.grid()->viewport()->repaint();
+            page.chart()->viewport()->repaint();
+            page.brandGrid()->viewport()->repaint();
+        },
+        setup->host, setup->port, setup->passFile, file);
     state.counters["produits"] = page.grid()->shownRowCount();
-    state.counters["requete_ms"] = s;
-    state.counters["page_ms"] = p;
-    state.counters["psql_ms"] = q;
-    state.counters["rapport_requete"] = q > 0 ? s / q : 0;
-    state.counters["rapport_page"] = q > 0 ? p / q : 0;
 }
 
 // The brand panel's statement for the molecule of the first rank over twelve months.
