@@ -16,7 +16,7 @@ class Query;
 // One member of the recap operation: what a tile's click opens.
 struct RecapKind
 {
-    const char *countControl; // the control whose caption is compared with "0"
+    const char *countControl; // the tile control that shows the count deciding the recap ("0": none)
     const char *otherSources; // further controls of the tile that open the same recap
     const char *layout;       // report1 (batch) or report2 (day)
     const char *where;

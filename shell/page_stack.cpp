@@ -12,7 +12,6 @@
 #include "ui/slot_guard.h"
 
 #include <QLayout>
-#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -166,22 +165,11 @@ std::optional<RefreshTargets> PageStack::refreshTargets() const
 
 void PageStack::firstShow()
 {
-    // Pages never shown have no geometry yet: each page that fixes heights now is made current
-    // for a moment, with the control's signals held back, so that it is laid out.
-    {
-        const QSignalBlocker quiet(m_tabs);
-        const int original = m_tabs->currentIndex();
-        for (QWidget *made : m_made) {
-            auto *sizing = dynamic_cast<FirstShowSizing *>(made);
-            if (!sizing)
-                continue;
-            m_tabs->setCurrentWidget(frontOf(made));
-            if (QLayout *layout = made->layout())
-                layout->activate();
-            sizing->fixFirstShowHeights();
-        }
-        m_tabs->setCurrentIndex(original);
-    }
+    // Only the pages that fix heights now are laid out; the others wait for their own show.
+    const auto sizing = [](QWidget *page) { return dynamic_cast<FirstShowSizing *>(page); };
+    visitEveryPage(
+        m_tabs, [&](QWidget *page) { sizing(page)->fixFirstShowHeights(); },
+        [&](QWidget *page) { return sizing(page) != nullptr; });
     for (QWidget *hosted : m_hosted)
         hosted->show();
 }

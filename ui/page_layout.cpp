@@ -10,13 +10,16 @@
 
 namespace ordilux {
 
-void visitEveryPage(QTabWidget *tabs, const std::function<void(QWidget *)> &visit)
+void visitEveryPage(QTabWidget *tabs, const std::function<void(QWidget *)> &visit,
+                    const std::function<bool(QWidget *)> &which)
 {
     const QSignalBlocker quiet(tabs);
     const int original = tabs->currentIndex();
     for (int i = 0; i < tabs->count(); ++i) {
-        tabs->setCurrentIndex(i);
         QWidget *page = tabs->widget(i);
+        if (which && !which(page))
+            continue;
+        tabs->setCurrentIndex(i);
         if (QLayout *layout = page->layout())
             layout->activate();
         visit(page);

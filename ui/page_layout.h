@@ -18,9 +18,11 @@ public:
     virtual void fixFirstShowHeights() = 0;
 };
 
-// Pages never shown have no geometry yet: each page of `tabs` is made current once, with the
-// control's signals held back, so that it is laid out; `visit` reads sizes meanwhile.
-void visitEveryPage(QTabWidget *tabs, const std::function<void(QWidget *)> &visit);
+// Pages never shown have no geometry yet: each page of `tabs` (each one `which` accepts, when
+// given) is made current once, with the control's signals held back, so that it is laid out;
+// `visit` reads sizes meanwhile.
+void visitEveryPage(QTabWidget *tabs, const std::function<void(QWidget *)> &visit,
+                    const std::function<bool(QWidget *)> &which = {});
 
 // An icon-only tab; without its icon (a build fault, already reported) the tab keeps a short
 // caption so that it stays usable.
