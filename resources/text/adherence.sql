@@ -45,15 +45,27 @@ OR STRPOS(LOWER(md.designation), c.search) > 0) found
 FROM medicine md, choice c
 GROUP BY md.treatment
 ),
+-- The period's first and last invoice numbers, from the invoice-date index (the count beside them
+-- keeps the server from walking the invoice-number index from one end until it meets the dates).
+bounds AS MATERIALIZED (
+SELECT MIN(f.num_fact) lo, MAX(f.num_fact) hi, COUNT(*) invoices
+FROM facture f
+WHERE f.date_fact BETWEEN CAST(CAST(:TODAY AS DATE) - MAKE_INTERVAL(months => CAST(:MONTHS AS INTEGER)) AS DATE)
+AND CAST(:TODAY AS DATE)
+),
 -- The period's lines of 28 days or more: only their invoices and treatments make dispensings.
+-- Read in one pass over the invoice-number index between those numbers (the dispensing
+-- application numbers its invoices in date order), each line kept only when its invoice is dated
+-- in the period. Should the numbers not follow the dates, the pass grows but the rows stay the same.
 long_lines AS (
 SELECT f.num_fact, f.date_fact::DATE date_fact, f.code_centre_as, f.num_assure, f.rang_ad,
 md.treatment, d.qte, d.duree_trait
-FROM choice c
-JOIN facture f ON f.date_fact BETWEEN c.first_day AND c.today
-JOIN detail_fact d ON d.num_fact = f.num_fact
+FROM bounds b
+JOIN detail_fact d ON d.num_fact >= b.lo AND d.num_fact <= b.hi
+JOIN facture f ON f.num_fact = d.num_fact
 JOIN medicine md ON md.num_enr = d.num_enr
-WHERE d.duree_trait >= 28
+CROSS JOIN choice c
+WHERE d.duree_trait >= 28 AND f.date_fact BETWEEN c.first_day AND c.today
 ),
 dispensings AS MATERIALIZED (
 SELECT l.num_fact, LENGTH(l.num_fact) fact_length, l.date_fact, l.code_centre_as, l.num_assure, l.rang_ad,
@@ -87,22 +99,19 @@ GROUP BY v.num_assure, v.rang_ad, v.treatment
 HAVING MIN(v.date_fact) < MAX(v.date_fact) AND (SELECT c.today FROM choice c) - MIN(v.date_fact) + 1 >= 91
 ),
 -- The boxes of the shorter lines on the chronic treatments' dispensings (same invoice and
--- treatment) belong to those dispensings too. Looked up last and for the chronic treatments
--- alone: most of the period's lines are short, and few of them share an invoice and treatment
--- with a long line. The lateral sub-select with OFFSET 0 reads each dispensing's invoice through
--- the invoice-number index: the server cannot know how few they are.
-short_lines AS MATERIALIZED (
-SELECT s.num_assure, s.rang_ad, s.treatment, d.num_enr, d.qte
-FROM treatments t
-JOIN dispensings s ON s.num_assure = t.num_assure AND s.rang_ad = t.rang_ad AND s.treatment = t.treatment
-CROSS JOIN LATERAL (SELECT d.num_enr, d.qte FROM detail_fact d
-WHERE d.num_fact = s.num_fact AND d.duree_trait < 28 OFFSET 0) d
-),
-short_boxes AS (
-SELECT l.num_assure, l.rang_ad, l.treatment, SUM(l.qte) boxes
-FROM short_lines l
-JOIN medicine md ON md.num_enr = l.num_enr AND md.treatment = l.treatment
-GROUP BY l.num_assure, l.rang_ad, l.treatment
+-- treatment) belong to those dispensings too. Read in a second pass over the same stretch of the
+-- invoice-number index and matched by invoice number in a hash: the OFFSET 0 keeps the server,
+-- which cannot know how few chronic dispensings there are, from probing the index once for each.
+short_boxes AS MATERIALIZED (
+SELECT s.num_assure, s.rang_ad, s.treatment, SUM(d.qte) boxes
+FROM (SELECT d.num_fact, md.treatment, d.qte FROM bounds b
+JOIN detail_fact d ON d.num_fact >= b.lo AND d.num_fact <= b.hi
+JOIN medicine md ON md.num_enr = d.num_enr
+WHERE d.duree_trait < 28 OFFSET 0) d
+JOIN (SELECT s.num_fact, s.num_assure, s.rang_ad, s.treatment FROM treatments t
+JOIN dispensings s ON s.num_assure = t.num_assure AND s.rang_ad = t.rang_ad AND s.treatment = t.treatment) s
+ON s.num_fact = d.num_fact AND s.treatment = d.treatment
+GROUP BY s.num_assure, s.rang_ad, s.treatment
 ),
 rated AS (
 SELECT t.*, t.boxes + COALESCE(sb.boxes, 0) all_boxes,
@@ -138,4 +147,4 @@ FROM households h
 JOIN molecule mo ON mo.treatment = h.treatment
 LEFT JOIN beneficiaire b ON b.num_assure = h.num_assure AND b.rang_ad = h.rang_ad
 WHERE h.household_chosen
-ORDER BY h.observance, beneficiaire, num_ass, mo.molecule
+ORDER BY h.observance, beneficiaire, num_ass, mo.molecule, h.treatment

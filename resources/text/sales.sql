@@ -18,8 +18,10 @@
 -- one row with these figures alone (an empty RANG).
 -- The period's invoices are found through the invoice-date index and their lines through the
 -- invoice-number index; no pass over every line of the pharmacy.
-WITH invoices AS MATERIALIZED (
-SELECT f.num_fact, f.num_assure || f.rang_ad beneficiary, f.mont_fact, f.mont_maj + f.mont_maj_fae surcharges
+WITH period AS MATERIALIZED (
+SELECT MIN(f.num_fact) lo, MAX(f.num_fact) hi,
+COALESCE(SUM(f.mont_maj + f.mont_maj_fae), 0) majorations,
+COALESCE(SUM(f.mont_fact + (f.mont_maj + f.mont_maj_fae)), 0) ca
 FROM facture f
 WHERE f.date_fact >= CAST(:FIRST_DAY AS DATE) AND f.date_fact < CAST(:LAST_DAY AS DATE) + 1
 AND (CAST(:FUND AS TEXT) = '' OR LEFT(f.code_centre_as, 1) = CAST(:FUND AS TEXT))
@@ -47,28 +49,26 @@ SELECT DISTINCT m.product FROM medicines m
 WHERE CAST(:SEARCH AS TEXT) = ''
 OR STRPOS(UPPER(CONCAT(m.designation, ' ', m.nom_dci)), UPPER(CAST(:SEARCH AS TEXT))) > 0
 ),
--- Patients and invoices are counted in three narrow steps (product, beneficiary, invoice) over
--- one sort, rather than by DISTINCT counts that sort each product's lines again.
+-- The period's lines: one pass over the invoice-number index between the period's first and last
+-- invoice numbers (the dispensing application numbers its invoices in date order), each line
+-- kept only when its invoice is one of the period's, hashed from the invoice-date index. Much
+-- cheaper than one index probe per invoice; should the numbers not follow the dates, the pass
+-- grows but the rows stay the same.
 lines AS (
-SELECT p.id, l.beneficiary, l.num_fact, l.qte, l.mont
-FROM (SELECT i.beneficiary, i.num_fact, d.num_enr, d.qte, d.mont
-FROM invoices i
-CROSS JOIN LATERAL (SELECT d.num_enr, d.qte, d.mont FROM detail_fact d WHERE d.num_fact = i.num_fact OFFSET 0) d
-OFFSET 0) l
-JOIN products p ON p.num_enr = l.num_enr
+SELECT p.id, f.num_assure || f.rang_ad beneficiary, f.num_fact, d.qte, d.mont
+FROM period b
+JOIN detail_fact d ON d.num_fact >= b.lo AND d.num_fact <= b.hi
+JOIN facture f ON f.num_fact = d.num_fact
+JOIN products p ON p.num_enr = d.num_enr
+WHERE f.date_fact >= CAST(:FIRST_DAY AS DATE) AND f.date_fact < CAST(:LAST_DAY AS DATE) + 1
+AND (CAST(:FUND AS TEXT) = '' OR LEFT(f.code_centre_as, 1) = CAST(:FUND AS TEXT))
 ),
-per_invoice AS (
-SELECT l.id, l.beneficiary, SUM(l.qte) qte, SUM(l.mont) mont
-FROM lines l GROUP BY l.id, l.beneficiary, l.num_fact
-),
-per_patient AS (
-SELECT v.id, COUNT(*) factures, SUM(v.qte) qte, SUM(v.mont) mont
-FROM per_invoice v GROUP BY v.id, v.beneficiary
-),
+-- Patients and invoices are distinct counts within each product, compared byte by byte.
 sales AS (
 SELECT n.product, n.designation, n.nom_dci, s.boites, s.montant, s.patients, s.factures
-FROM (SELECT t.id, SUM(t.qte) boites, SUM(t.mont) montant, COUNT(*) patients, SUM(t.factures) factures
-FROM per_patient t GROUP BY t.id) s
+FROM (SELECT l.id, SUM(l.qte) boites, SUM(l.mont) montant,
+COUNT(DISTINCT l.beneficiary COLLATE "C") patients, COUNT(DISTINCT l.num_fact COLLATE "C") factures
+FROM lines l GROUP BY l.id) s
 JOIN (SELECT DISTINCT p.id, p.product, p.designation, p.nom_dci FROM products p) n ON n.id = s.id
 ),
 ranked AS (
@@ -86,16 +86,24 @@ WHEN r.cumul_montant * 100 <= r.total * 95 THEN 'B'
 ELSE 'C' END)::VARCHAR(1) classe
 FROM ranked r
 ),
-year_before AS (
-SELECT p.product, SUM(l.qte) boites
-FROM (SELECT d.num_enr, d.qte
-FROM facture f
-CROSS JOIN LATERAL (SELECT d.num_enr, d.qte FROM detail_fact d WHERE d.num_fact = f.num_fact OFFSET 0) d
+-- The same dates one year earlier, read the same way. The count beside the first and last invoice
+-- numbers keeps them read through the invoice-date index: asked for them alone, the server would
+-- walk the invoice-number index from one end until it met the dates.
+last_year AS MATERIALIZED (
+SELECT MIN(f.num_fact) lo, MAX(f.num_fact) hi, COUNT(*) invoices FROM facture f
 WHERE f.date_fact >= CAST(CAST(:FIRST_DAY AS DATE) - INTERVAL '1 year' AS DATE)
 AND f.date_fact < CAST(CAST(:LAST_DAY AS DATE) - INTERVAL '1 year' AS DATE) + 1
 AND (CAST(:FUND AS TEXT) = '' OR LEFT(f.code_centre_as, 1) = CAST(:FUND AS TEXT))
-OFFSET 0) l
-JOIN products p ON p.num_enr = l.num_enr
+),
+year_before AS (
+SELECT p.product, SUM(d.qte) boites
+FROM last_year b
+JOIN detail_fact d ON d.num_fact >= b.lo AND d.num_fact <= b.hi
+JOIN facture f ON f.num_fact = d.num_fact
+JOIN products p ON p.num_enr = d.num_enr
+WHERE f.date_fact >= CAST(CAST(:FIRST_DAY AS DATE) - INTERVAL '1 year' AS DATE)
+AND f.date_fact < CAST(CAST(:LAST_DAY AS DATE) - INTERVAL '1 year' AS DATE) + 1
+AND (CAST(:FUND AS TEXT) = '' OR LEFT(f.code_centre_as, 1) = CAST(:FUND AS TEXT))
 GROUP BY 1
 ),
 totals AS (
@@ -103,9 +111,8 @@ SELECT (SELECT COUNT(*) FROM sales) nb_produits,
 (SELECT COUNT(*) FROM classed WHERE classe = 'A') nb_classe_a,
 COALESCE((SELECT SUM(boites) FROM sales), 0) boites_total,
 COALESCE((SELECT SUM(montant) FROM sales), 0) montant_lignes,
-COALESCE(SUM(i.surcharges), 0) majorations,
-COALESCE(SUM(i.mont_fact + i.surcharges), 0) ca
-FROM invoices i
+i.majorations, i.ca
+FROM period i
 )
 SELECT c.rang, c.designation, c.nom_dci dci, c.boites, c.montant,
 ROUND(c.montant * 100 / NULLIF(c.total, 0), 2) part,

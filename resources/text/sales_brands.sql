@@ -8,9 +8,16 @@
 -- latest line of the period: latest invoice date, then the highest invoice number). Per group: the
 -- share of its boxes that went to the medicines whose latest PPA is the lowest of the group (the
 -- schema has no generic flag; the cheapest brand stands in for the generic).
--- The period's invoices through the invoice-date index, their lines through the invoice-number
--- index, as the sales statement reads them.
-WITH molecule AS MATERIALIZED (
+-- The period's lines are read as the sales statement reads them: one pass over the invoice-number
+-- index between the period's first and last invoice numbers, each line kept when it is of the
+-- molecule and its invoice of the period.
+WITH period AS MATERIALIZED (
+SELECT MIN(f.num_fact) lo, MAX(f.num_fact) hi, COUNT(*) invoices
+FROM facture f
+WHERE f.date_fact >= CAST(:FIRST_DAY AS DATE) AND f.date_fact < CAST(:LAST_DAY AS DATE) + 1
+AND (CAST(:FUND AS TEXT) = '' OR LEFT(f.code_centre_as, 1) = CAST(:FUND AS TEXT))
+),
+molecule AS MATERIALIZED (
 SELECT m.num_enr, COALESCE(m.dosage, '') dosage, COALESCE(m.code_forme, '') code_forme,
 CONCAT(m.nom_com, ' ', m.dosage, ' ', m.conditionnement, ' ', forme.libelle_court)::VARCHAR(100) designation,
 TRIM(CONCAT(m.dosage, ' ', m.unite, ' ', forme.libelle_court))::VARCHAR(60) presentation
@@ -22,10 +29,11 @@ WHERE CASE WHEN COALESCE(TRIM(m.code_dci), '') = '' THEN 'E' || m.num_enr ELSE '
 -- The molecule's medicines as one array, checked on each line as it is read.
 lines AS (
 SELECT f.date_fact, f.num_fact, d.num_enr, d.qte, d.ppa
-FROM facture f
-CROSS JOIN LATERAL (SELECT d.num_enr, d.qte, d.ppa FROM detail_fact d
-WHERE d.num_fact = f.num_fact AND d.num_enr = ANY (ARRAY(SELECT num_enr FROM molecule)) OFFSET 0) d
-WHERE f.date_fact >= CAST(:FIRST_DAY AS DATE) AND f.date_fact < CAST(:LAST_DAY AS DATE) + 1
+FROM period b
+JOIN detail_fact d ON d.num_fact >= b.lo AND d.num_fact <= b.hi
+JOIN facture f ON f.num_fact = d.num_fact
+WHERE d.num_enr = ANY (ARRAY(SELECT num_enr FROM molecule))
+AND f.date_fact >= CAST(:FIRST_DAY AS DATE) AND f.date_fact < CAST(:LAST_DAY AS DATE) + 1
 AND (CAST(:FUND AS TEXT) = '' OR LEFT(f.code_centre_as, 1) = CAST(:FUND AS TEXT))
 ),
 sold AS (
