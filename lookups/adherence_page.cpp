@@ -329,29 +329,33 @@ AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *pa
     m_summary->setContentsMargins(8, 4, 8, 4);
     layout->addWidget(m_summary);
 
-    auto *body = new QHBoxLayout;
+    // The grid across the whole width, so that its fourteen columns stay in sight; under it the
+    // household's calendar and, beside it, the chart, wide enough for whole molecule names.
+    auto *body = new QVBoxLayout;
     body->setSpacing(4);
     layout->addLayout(body, 1);
-    auto *grids = new QVBoxLayout;
-    grids->setSpacing(0);
-    body->addLayout(grids, 1);
-    // Titles on two lines: the fourteen columns stay in sight beside the chart.
     grid::GridLook look = lookup::dispensingGridLook();
-    look.titleHeight = 40;
+    look.titleHeight = 40; // titles on two lines
     m_grid = new grid::DataGrid(treatmentColumns(), look, *m_rowsSource, this);
     m_grid->setObjectName(QStringLiteral("adherenceGrid"));
     m_grid->setExportName(QStringLiteral("Observance.csv"));
-    grids->addWidget(m_grid, 3);
+    body->addWidget(m_grid, 3);
+    auto *lower = new QHBoxLayout;
+    lower->setSpacing(4);
+    body->addLayout(lower, 2);
+    auto *household = new QVBoxLayout;
+    household->setSpacing(0);
+    lower->addLayout(household, 3);
     m_householdTitle = new QLabel(this);
     m_householdTitle->setObjectName(QStringLiteral("householdTitle"));
     m_householdTitle->setFont(QFont(QStringLiteral("Century Gothic"), 11, QFont::Bold));
     m_householdTitle->setContentsMargins(8, 4, 8, 4);
-    grids->addWidget(m_householdTitle);
+    household->addWidget(m_householdTitle);
     m_householdGrid =
         new grid::DataGrid(householdColumns(), look, *m_householdSource, this);
     m_householdGrid->setObjectName(QStringLiteral("householdGrid"));
     m_householdGrid->setExportName(QStringLiteral("Calendrier du foyer.csv"));
-    grids->addWidget(m_householdGrid, 1);
+    household->addWidget(m_householdGrid, 1);
 
     charts::ChartDescription description;
     description.objectName = QStringLiteral("adherenceChart");
@@ -362,8 +366,7 @@ AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *pa
     description.colorPerPoint = true; // the filtered molecule's bar in amber
     description.draggable = false;
     m_chart = new charts::ChartView(description, this);
-    m_chart->setMinimumWidth(270);
-    m_chart->setMaximumWidth(280);
+    m_chart->setMinimumWidth(420);
     m_chart->chart()->setTitle(QStringLiteral("Observants par molécule (patients)"));
     // The bar's mark: its share of observant patients and, in brackets, its number of patients.
     m_chart->setMarkTextHandler([this](int, int bar, const QString &) {
@@ -374,7 +377,7 @@ AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *pa
         return QStringLiteral("%1 % (%2)")
             .arg(QLocale().toString(100.0 * share.observant / share.patients, 'f', 0), numberText(share.patients));
     });
-    body->addWidget(m_chart);
+    lower->addWidget(m_chart, 2);
 
     connect(m_refresh, &QPushButton::clicked, this, guardedSlot([this] { compute(); }));
     connect(m_print, &QPushButton::clicked, this, guardedSlot([this] { print(); }));

@@ -88,22 +88,35 @@ FROM ranked r
 ),
 -- The same dates one year earlier, read the same way. The count beside the first and last invoice
 -- numbers keeps them read through the invoice-date index: asked for them alone, the server would
--- walk the invoice-number index from one end until it met the dates.
+-- walk the invoice-number index from one end until it met the dates. When every invoice numbered
+-- between the two is of those dates and of the fund (counted on the invoice-number index alone),
+-- every line in that stretch is theirs and the invoices need not be read again; otherwise each
+-- line's invoice is checked. Only one of the two branches runs.
 last_year AS MATERIALIZED (
 SELECT MIN(f.num_fact) lo, MAX(f.num_fact) hi, COUNT(*) invoices FROM facture f
 WHERE f.date_fact >= CAST(CAST(:FIRST_DAY AS DATE) - INTERVAL '1 year' AS DATE)
 AND f.date_fact < CAST(CAST(:LAST_DAY AS DATE) - INTERVAL '1 year' AS DATE) + 1
 AND (CAST(:FUND AS TEXT) = '' OR LEFT(f.code_centre_as, 1) = CAST(:FUND AS TEXT))
 ),
+last_year_whole AS MATERIALIZED (
+SELECT (SELECT COUNT(*) FROM facture f WHERE f.num_fact >= b.lo AND f.num_fact <= b.hi) = b.invoices whole
+FROM last_year b
+),
 year_before AS (
-SELECT p.product, SUM(d.qte) boites
+SELECT p.product, SUM(l.qte) boites
+FROM (SELECT d.num_enr, d.qte
+FROM last_year b
+JOIN detail_fact d ON d.num_fact >= b.lo AND d.num_fact <= b.hi
+WHERE (SELECT w.whole FROM last_year_whole w)
+UNION ALL
+SELECT d.num_enr, d.qte
 FROM last_year b
 JOIN detail_fact d ON d.num_fact >= b.lo AND d.num_fact <= b.hi
 JOIN facture f ON f.num_fact = d.num_fact
-JOIN products p ON p.num_enr = d.num_enr
-WHERE f.date_fact >= CAST(CAST(:FIRST_DAY AS DATE) - INTERVAL '1 year' AS DATE)
+WHERE NOT (SELECT w.whole FROM last_year_whole w) AND f.date_fact >= CAST(CAST(:FIRST_DAY AS DATE) - INTERVAL '1 year' AS DATE)
 AND f.date_fact < CAST(CAST(:LAST_DAY AS DATE) - INTERVAL '1 year' AS DATE) + 1
-AND (CAST(:FUND AS TEXT) = '' OR LEFT(f.code_centre_as, 1) = CAST(:FUND AS TEXT))
+AND (CAST(:FUND AS TEXT) = '' OR LEFT(f.code_centre_as, 1) = CAST(:FUND AS TEXT))) l
+JOIN products p ON p.num_enr = l.num_enr
 GROUP BY 1
 ),
 totals AS (

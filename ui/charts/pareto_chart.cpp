@@ -39,6 +39,8 @@ void ParetoChart::setItems(std::vector<ParetoItem> items)
     chart->legend()->hide();
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->setBackgroundRoundness(0);
+    // Amounts in the millions read with the user's thousands separator ("15 947 445").
+    chart->setLocalizeNumbers(true);
 
     auto *barSeries = new QBarSeries(chart);
     m_bars = new QBarSet(QStringLiteral("Montant"), barSeries);
@@ -70,6 +72,7 @@ void ParetoChart::setItems(std::vector<ParetoItem> items)
     small.setPointSize(7);
     auto *amounts = new QValueAxis(chart);
     amounts->setRange(0, highest > 0 ? highest * 1.05 : 1);
+    amounts->applyNiceNumbers(); // ticks on round amounts
     amounts->setLabelFormat(QStringLiteral("%.0f"));
     amounts->setLabelsFont(small);
     auto *shares = new QValueAxis(chart);
