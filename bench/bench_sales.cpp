@@ -69,6 +69,7 @@ void BM_Sales(benchmark::State &state, SalesPeriod period, SalesGrouping groupin
     setSalesChoices(statement, page.range(), QString(), grouping, QString());
     const QString file = psqlFile(statement.statementToSend(), QStringLiteral("sales.sql"));
 
+    std::vector<double> gridMs; // "Actualiser" to the grid and the chart painted, before the brands
     bench::measurePageSides(
         state,
         [&] {
@@ -76,13 +77,19 @@ void BM_Sales(benchmark::State &state, SalesPeriod period, SalesGrouping groupin
             openSalesQuery(statement);
         },
         [&] {
+            QElapsedTimer shown;
+            shown.start();
             page.refreshButton()->click();
             page.grid()->viewport()->repaint();
             page.chart()->viewport()->repaint();
+            gridMs.push_back(double(shown.nsecsElapsed()) / 1e6);
+            // By molecule the first row's brands follow at the next turn of the event loop.
+            QApplication::processEvents();
             page.brandGrid()->viewport()->repaint();
         },
         setup->host, setup->port, setup->passFile, file);
     state.counters["produits"] = page.grid()->shownRowCount();
+    state.counters["grille_ms"] = median(gridMs);
 }
 
 // The brand panel's statement for the molecule of the first rank over twelve months.

@@ -88,11 +88,11 @@ GridColumn formatted(GridColumn c, CellFormat format, CellRule rule = CellRule::
 grid::GridColumns treatmentColumns()
 {
     grid::GridColumns columns = {
-        boldBlue(column(QStringLiteral("Bénéficiaire"), QStringLiteral("beneficiaire"), 150, Qt::AlignLeft)),
+        boldBlue(column(QStringLiteral("Bénéficiaire"), QStringLiteral("beneficiaire"), 140, Qt::AlignLeft)),
         column(QStringLiteral("N° Assuré"), QStringLiteral("num_ass"), 100, Qt::AlignLeft),
         formatted(column(QStringLiteral("Caisse"), QStringLiteral("caisse"), 56, Qt::AlignHCenter),
                   CellFormat::Plain, CellRule::FundColour),
-        boldBlue(column(QStringLiteral("Molécule"), QStringLiteral("molecule"), 135, Qt::AlignLeft)),
+        boldBlue(column(QStringLiteral("Molécule"), QStringLiteral("molecule"), 130, Qt::AlignLeft)),
         column(QStringLiteral("Délivrances"), QStringLiteral("delivrances"), 60, Qt::AlignHCenter),
         column(QStringLiteral("Boîtes"), QStringLiteral("boites"), 50, Qt::AlignHCenter),
         formatted(column(QStringLiteral("1re délivrance"), QStringLiteral("premiere"), 70, Qt::AlignHCenter),
@@ -329,33 +329,29 @@ AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *pa
     m_summary->setContentsMargins(8, 4, 8, 4);
     layout->addWidget(m_summary);
 
-    // The grid across the whole width, so that its fourteen columns stay in sight; under it the
-    // household's calendar and, beside it, the chart, wide enough for whole molecule names.
-    auto *body = new QVBoxLayout;
+    auto *body = new QHBoxLayout;
     body->setSpacing(4);
     layout->addLayout(body, 1);
+    auto *grids = new QVBoxLayout;
+    grids->setSpacing(0);
+    body->addLayout(grids, 1);
+    // Titles on two lines: the fourteen columns stay in sight beside the chart.
     grid::GridLook look = lookup::dispensingGridLook();
-    look.titleHeight = 40; // titles on two lines
+    look.titleHeight = 40;
     m_grid = new grid::DataGrid(treatmentColumns(), look, *m_rowsSource, this);
     m_grid->setObjectName(QStringLiteral("adherenceGrid"));
     m_grid->setExportName(QStringLiteral("Observance.csv"));
-    body->addWidget(m_grid, 3);
-    auto *lower = new QHBoxLayout;
-    lower->setSpacing(4);
-    body->addLayout(lower, 2);
-    auto *household = new QVBoxLayout;
-    household->setSpacing(0);
-    lower->addLayout(household, 3);
+    grids->addWidget(m_grid, 3);
     m_householdTitle = new QLabel(this);
     m_householdTitle->setObjectName(QStringLiteral("householdTitle"));
     m_householdTitle->setFont(QFont(QStringLiteral("Century Gothic"), 11, QFont::Bold));
     m_householdTitle->setContentsMargins(8, 4, 8, 4);
-    household->addWidget(m_householdTitle);
+    grids->addWidget(m_householdTitle);
     m_householdGrid =
         new grid::DataGrid(householdColumns(), look, *m_householdSource, this);
     m_householdGrid->setObjectName(QStringLiteral("householdGrid"));
     m_householdGrid->setExportName(QStringLiteral("Calendrier du foyer.csv"));
-    household->addWidget(m_householdGrid, 1);
+    grids->addWidget(m_householdGrid, 1);
 
     charts::ChartDescription description;
     description.objectName = QStringLiteral("adherenceChart");
@@ -366,7 +362,8 @@ AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *pa
     description.colorPerPoint = true; // the filtered molecule's bar in amber
     description.draggable = false;
     m_chart = new charts::ChartView(description, this);
-    m_chart->setMinimumWidth(420);
+    m_chart->setMinimumWidth(245);
+    m_chart->setMaximumWidth(250);
     m_chart->chart()->setTitle(QStringLiteral("Observants par molécule (patients)"));
     // The bar's mark: its share of observant patients and, in brackets, its number of patients.
     m_chart->setMarkTextHandler([this](int, int bar, const QString &) {
@@ -377,7 +374,7 @@ AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *pa
         return QStringLiteral("%1 % (%2)")
             .arg(QLocale().toString(100.0 * share.observant / share.patients, 'f', 0), numberText(share.patients));
     });
-    lower->addWidget(m_chart, 2);
+    body->addWidget(m_chart);
 
     connect(m_refresh, &QPushButton::clicked, this, guardedSlot([this] { compute(); }));
     connect(m_print, &QPushButton::clicked, this, guardedSlot([this] { print(); }));

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace ordilux {
@@ -520,11 +521,31 @@ void SalesPage::compute()
     m_chart->setItems(std::move(items));
     m_summary->setText(salesSummaryText(salesTotals(shown)));
 
-    showBrands();
+    showBrandsSoon();
+}
+
+// The grid, the summary and the chart are drawn first; the first row's brands, a second statement
+// of about half a second over a year, fill their panel just after, under their title already shown.
+void SalesPage::showBrandsSoon()
+{
+    const int asked = ++m_brandsAsked;
+    const int row = m_grid->currentSourceRow();
+    if (!m_rows || m_shownGrouping != SalesGrouping::Molecule || row < 0) {
+        m_brandPanel->hide();
+        return;
+    }
+    m_brandTitle->setText(QStringLiteral("Parts de marques : ") +
+                          m_rows->rawText(row, m_rows->columnIndex(QStringLiteral("designation"))));
+    m_brandPanel->show();
+    QTimer::singleShot(0, this, guardedSlot([this, asked] {
+                           if (asked == m_brandsAsked)
+                               showBrands();
+                       }));
 }
 
 void SalesPage::showBrands()
 {
+    ++m_brandsAsked; // a deferred request still waiting is now answered
     const bool molecules = m_shownGrouping == SalesGrouping::Molecule;
     const int row = m_grid->currentSourceRow();
     if (!m_rows || !molecules || row < 0) {

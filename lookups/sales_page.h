@@ -149,6 +149,7 @@ private:
     void choiceChanged();
     void periodChanged();
     void showBrands();
+    void showBrandsSoon();
     void openDispensings(const QModelIndex &index);
 
     Connection *m_connection;
@@ -163,6 +164,7 @@ private:
     QString m_shownChoices; // the choices, as the print's title says them
     bool m_settingPeriod = false;
     bool m_selectingRow = false; // compute() selects the first row and shows its brands itself
+    int m_brandsAsked = 0;       // a deferred brand panel asked before the latest request is dropped
     QComboBox *m_period = nullptr;
     QDateEdit *m_from = nullptr;
     QDateEdit *m_to = nullptr;

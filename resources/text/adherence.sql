@@ -75,8 +75,7 @@ GROUP BY l.num_fact, l.date_fact, l.code_centre_as, l.num_assure, l.rang_ad, l.t
 ),
 running AS (
 SELECT d.*, SUM(d.supply) OVER w supplied,
-ROW_NUMBER() OVER w rank_in_treatment,
-COUNT(*) OVER (PARTITION BY d.num_assure, d.rang_ad, d.treatment) treatment_dispensings
+LEAD(d.date_fact) OVER w IS NULL latest
 FROM dispensings d
 WINDOW w AS (PARTITION BY d.num_assure, d.rang_ad, d.treatment
 ORDER BY d.date_fact, d.fact_length, d.num_fact ROWS UNBOUNDED PRECEDING)
@@ -93,7 +92,7 @@ SELECT v.num_assure, v.rang_ad, v.treatment, COUNT(*) dispensings, SUM(v.boxes) 
 MIN(v.date_fact) first_date, MAX(v.date_fact) last_date, MAX(v.coverage_end) coverage_end,
 SUM(GREATEST(0, LEAST(v.coverage_end, (SELECT c.today FROM choice c)) - (v.coverage_end - v.supply + 1) + 1)) covered_days,
 (SELECT c.today FROM choice c) - MIN(v.date_fact) + 1 period_days,
-MAX(v.code_centre_as) FILTER (WHERE v.rank_in_treatment = v.treatment_dispensings) code_centre_as
+MAX(v.code_centre_as) FILTER (WHERE v.latest) code_centre_as
 FROM covered v
 GROUP BY v.num_assure, v.rang_ad, v.treatment
 HAVING MIN(v.date_fact) < MAX(v.date_fact) AND (SELECT c.today FROM choice c) - MIN(v.date_fact) + 1 >= 91

@@ -584,7 +584,10 @@ TEST_F(SalesPageTest, GridSummaryChartAndBrandPanelOfADay)
     page->groupingChoice()->setCurrentIndex(1);
     EXPECT_EQ(shownColumn(page->grid(), 1),
               (QStringList{"AMOXICILLINE ACIDE CLAVULANIQUE", "PARACETAMOL", "METFORMINE", "VASELINE 100 POT/100G POMMADE"}));
+    // The grid comes first, the first row's brands as soon as the page has been drawn.
     EXPECT_TRUE(page->brandPanel()->isVisible());
+    EXPECT_EQ(page->brandGrid()->shownRowCount(), 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(shownColumn(page->brandGrid(), 1), QStringList{"AUGMENTIN 1G B/12 SACHET"});
     page->grid()->selectShownRow(1);
     // PARALGAN sold nothing that day: listed, without price; DOLIPRANE's is then the lowest.

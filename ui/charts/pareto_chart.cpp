@@ -78,7 +78,7 @@ void ParetoChart::setItems(std::vector<ParetoItem> items)
     auto *shares = new QValueAxis(chart);
     shares->setRange(0, 100);
     shares->setTickCount(6);
-    shares->setLabelFormat(QStringLiteral("%.0f %%"));
+    shares->setLabelFormat(QStringLiteral("%.0f %")); // localized labels take the rest as it stands
     shares->setLabelsFont(small);
     chart->addAxis(categories, Qt::AlignBottom);
     chart->addAxis(amounts, Qt::AlignLeft);
