@@ -361,6 +361,7 @@ AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *pa
     description.markPattern = QStringLiteral("0");
     description.colorPerPoint = true; // the filtered molecule's bar in amber
     description.draggable = false;
+    description.labelLineLength = 18; // "AMOXICILLINE ACIDE CLAVULANIQUE" on two lines, not cut
     m_chart = new charts::ChartView(description, this);
     m_chart->setMinimumWidth(245);
     m_chart->setMaximumWidth(250);

@@ -353,6 +353,35 @@ TEST_F(ChartViewTest, SeriesStandSideBySideByPositionNotByLabel)
     EXPECT_EQ(chart.categoryAxis()->categories().size(), 2);
 }
 
+// Long category labels on several lines instead of cut: the axis draws rich text, so the words
+// are escaped; the points keep their plain labels.
+TEST_F(ChartViewTest, LongLabelsAreBrokenAtBlanksIntoEscapedLines)
+{
+    ChartView chart(ChartDescription{.objectName = QStringLiteral("adherenceChart"),
+                                     .kind = ChartKind::HorizontalBars,
+                                     .seriesNames = {QStringLiteral("a")},
+                                     .labelLineLength = 18});
+    const struct
+    {
+        const char *label, *category;
+    } cases[] = {
+        {"METFORMINE", "METFORMINE"},
+        {"AMOXICILLINE ACIDE CLAVULANIQUE", "AMOXICILLINE ACIDE<br>CLAVULANIQUE"},
+        {"ACIDE ACETYLSALICYLIQUE", "ACIDE<br>ACETYLSALICYLIQUE"},
+        {"DEXTROPROPOXYPHENEPARACETAMOL", "DEXTROPROPOXYPHENEPARACETAMOL"},
+        {"FER & ACIDE <FOLIQUE> 5 MG", "FER &amp; ACIDE<br>&lt;FOLIQUE&gt; 5 MG"},
+        {"SEL  DE  SODIUM  ET  POTASSIUM", "SEL DE SODIUM ET<br>POTASSIUM"},
+    };
+    for (const auto &c : cases)
+        chart.appendPoint(0, 1, QString::fromUtf8(c.label));
+    const QStringList categories = chart.categoryAxis()->categories();
+    ASSERT_EQ(categories.size(), int(std::size(cases)));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        EXPECT_EQ(categories.at(i), QString::fromUtf8(cases[i].category));
+        EXPECT_EQ(chart.point(0, i).label, QString::fromUtf8(cases[i].label));
+    }
+}
+
 TEST_F(ChartViewTest, TheMarkHandlerRewritesTheTextEachTimeTheChartDraws)
 {
     ChartView chart(ChartDescription{.objectName = QStringLiteral("Chart15"),

@@ -24,6 +24,26 @@ namespace ordilux::charts {
 
 namespace {
 
+// A long label on several lines: the axis draws its labels as rich text, so the words are
+// escaped and the lines joined by a line break. A single word longer than a line stays whole.
+QString brokenLabel(const QString &label, int lineLength)
+{
+    if (label.size() <= lineLength)
+        return label.toHtmlEscaped();
+    QStringList lines;
+    QString line;
+    for (const QString &word : label.split(u' ', Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > lineLength) {
+            lines << line.toHtmlEscaped();
+            line.clear();
+        }
+        line += line.isEmpty() ? word : u' ' + word;
+    }
+    if (!line.isEmpty())
+        lines << line.toHtmlEscaped();
+    return lines.join(QStringLiteral("<br>"));
+}
+
 constexpr double barWidth = 0.8; // of a slot
 constexpr int markerRadius = 4;
 
@@ -335,6 +355,8 @@ void ChartView::rebuild()
                 label = point(s, position).label;
                 break;
             }
+        if (m_description.labelLineLength > 0)
+            label = brokenLabel(label, m_description.labelLineLength);
         while (label.isEmpty() || seen.contains(label))
             label += QChar(0x200B);
         seen.insert(label);

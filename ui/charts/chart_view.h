@@ -54,6 +54,7 @@ struct ChartDescription
     bool colorPerPoint = false; // each point its own colour (its own, else the palette's by index)
     QString markPattern = QStringLiteral("#,##0"); // number pattern of the value marks
     int labelAngle = 0;                            // category labels tilted by this many degrees
+    int labelLineLength = 0; // category labels broken at blanks into lines of about this many characters
     int pageSize = 0;                              // 0: no paging, every point shown
     bool legend = false;                           // below the chart, the series titles
     bool draggable = true;                         // sideways with the left mouse button
