@@ -79,8 +79,8 @@ grid::GridColumns salesColumns()
 {
     grid::GridColumns columns;
     columns.push_back(column(QStringLiteral("Rang"), QStringLiteral("rang"), 45, Qt::AlignHCenter));
-    columns.push_back(designationColumn(270));
-    GridColumn dci = column(QStringLiteral("DCI"), QStringLiteral("dci"), 170, Qt::AlignLeft);
+    columns.push_back(designationColumn(320));
+    GridColumn dci = column(QStringLiteral("DCI"), QStringLiteral("dci"), 250, Qt::AlignLeft);
     dci.fitText = false;
     columns.push_back(dci);
     GridColumn boxes = column(QStringLiteral("Boîtes"), QStringLiteral("boites"), 70, Qt::AlignRight, CellFormat::Count);
@@ -114,7 +114,7 @@ grid::GridColumns brandColumns()
         column(QStringLiteral("Présentation"), QStringLiteral("presentation"), 150, Qt::AlignLeft);
     presentation.fitText = false;
     columns.push_back(presentation);
-    columns.push_back(designationColumn(270));
+    columns.push_back(designationColumn(320));
     GridColumn boxes = column(QStringLiteral("Boîtes"), QStringLiteral("boites"), 70, Qt::AlignRight, CellFormat::Count);
     boxes.font.bold = true;
     columns.push_back(boxes);
