@@ -13,10 +13,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
@@ -25,33 +23,14 @@ using namespace ordilux;
 namespace {
 
 
-struct Setup
-{
-    QString host;
-    QString port;
-    QTemporaryDir dir;
-    QString passFile;
-};
-Setup *setup = nullptr;
-
-// The statement as the program sends it, its bound values written in as literals.
-QString psqlFile(const SentStatement &sent)
-{
-    QStringList values;
-    for (const QByteArray &value : sent.values)
-        values << QString::fromUtf8(value);
-    return bench::writePsqlFile(setup->dir.filePath(QStringLiteral("adherence.sql")),
-                                QString::fromUtf8(sent.text), values);
-}
+const bench::PageBenchServer *server = nullptr;
 
 // In turns: the statement alone on the program's connection, "Actualiser" to the page painted,
 // psql with the same statement. Counters are the medians and the ratios against psql.
 void BM_Adherence(benchmark::State &state, int months)
 {
     Connection connection(QStringLiteral("FDConnection1"));
-    connection.setServer(setup->host);
-    connection.setPort(setup->port);
-    connection.setPassFile(setup->passFile);
+    server->connect(connection);
     AdherencePage page(&connection, {});
     page.resize(1600, 900);
     page.monthsChoice()->setCurrentIndex(page.monthsChoice()->findData(months));
@@ -61,7 +40,7 @@ void BM_Adherence(benchmark::State &state, int months)
     Query statement(connection);
     statement.loadTemplate(QStringLiteral("adherence"));
     setAdherenceChoices(statement, clock::today(), AdherenceChoices{months, {}, {}, {}});
-    const QString file = psqlFile(statement.statementToSend());
+    const QString file = server->psqlFile(QStringLiteral("adherence.sql"), statement.statementToSend());
 
     bench::measurePageSides(
         state,
@@ -75,7 +54,7 @@ void BM_Adherence(benchmark::State &state, int months)
             page.householdGrid()->viewport()->repaint();
             page.chart()->viewport()->repaint();
         },
-        setup->host, setup->port, setup->passFile, file);
+        *server, file);
     state.counters["traitements"] = page.grid()->shownRowCount();
 }
 
@@ -83,22 +62,12 @@ void BM_Adherence(benchmark::State &state, int months)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The page remembers its period in the settings file: a folder of the bench's own.
-    QTemporaryDir settings;
-    qputenv("XDG_DATA_HOME", settings.path().toLocal8Bit());
-    QDir(settings.path()).mkpath(QStringLiteral("Ordilux"));
+    bench::PageBenchServer shared;
+    if (!shared.ready())
+        return 3;
+    server = &shared;
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-
-    Setup shared;
-    setup = &shared;
-    shared.host = bench::requiredEnv("ORDILUX_TEST_PGHOST");
-    shared.port = bench::requiredEnv("ORDILUX_TEST_PGPORT");
-    shared.passFile = shared.dir.filePath(QStringLiteral("pgpass.conf"));
-    if (!bench::writePassFile(shared.passFile, bench::requiredEnv("ORDILUX_TEST_PHARM_PASSWORD")))
-        return 3;
 
     for (const int months : {12, 24})
         benchmark::RegisterBenchmark(QStringLiteral("BM_Adherence/%1_mois").arg(months).toStdString().c_str(),

@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmarks share: the server of scripts/pg.sh (DIR/env) read from their environment,
 // psql to compare with, and the median of their measures.
+#include "data/connection.h"
 #include "data/query.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -56,13 +58,14 @@ inline QString writePsqlFile(const QString &path, QString text, const QStringLis
     return path;
 }
 
-// writePsqlFile() for a statement as the program sends it, its bound values written in.
-inline QString writePsqlFile(const QString &path, const SentStatement &sent)
+// writePsqlFile() for a statement as the program sends it, its bound values written in, after
+// `before` (session settings, for instance).
+inline QString writePsqlFile(const QString &path, const SentStatement &sent, const QString &before = {})
 {
     QStringList values;
     for (const QByteArray &value : sent.values)
         values << QString::fromUtf8(value);
-    return writePsqlFile(path, QString::fromUtf8(sent.text), values);
+    return writePsqlFile(path, before + QString::fromUtf8(sent.text), values);
 }
 
 // The psql program itself, newest version first: /usr/bin/psql is Debian's Perl wrapper, whose
@@ -101,6 +104,53 @@ inline QString runPsql(const QString &host, const QString &port, const QString &
     return QString();
 }
 
+// What the page benches share, made in main() before the QApplication: the offscreen platform
+// unless another is asked for, a settings folder of their own (the pages remember their choices
+// there), the server of DIR/env with a password file for pharm, and a folder for psql's files.
+class PageBenchServer
+{
+public:
+    PageBenchServer()
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("XDG_DATA_HOME", m_settings.path().toLocal8Bit());
+        QDir(m_settings.path()).mkpath(QStringLiteral("Ordilux"));
+        host = requiredEnv("ORDILUX_TEST_PGHOST");
+        port = requiredEnv("ORDILUX_TEST_PGPORT");
+        passFile = m_files.filePath(QStringLiteral("pgpass.conf"));
+        m_ready = writePassFile(passFile, requiredEnv("ORDILUX_TEST_PHARM_PASSWORD"));
+    }
+
+    bool ready() const { return m_ready; }
+
+    // A connection of the program's pointed at this server.
+    Connection *connect(Connection &connection) const
+    {
+        connection.setServer(host);
+        connection.setPort(port);
+        connection.setPassFile(passFile);
+        return &connection;
+    }
+
+    // The statement as the program sends it, for psql, in a file `name` of the bench's folder.
+    QString psqlFile(const QString &name, const SentStatement &sent, const QString &before = {}) const
+    {
+        return writePsqlFile(m_files.filePath(name), sent, before);
+    }
+
+    QString runPsql(const QString &file) const { return bench::runPsql(host, port, passFile, file); }
+
+    QString host;
+    QString port;
+    QString passFile;
+
+private:
+    QTemporaryDir m_settings;
+    QTemporaryDir m_files;
+    bool m_ready = false;
+};
+
 inline double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -114,8 +164,8 @@ inline double median(std::vector<double> values)
 // ratios to psql become the state's counters; a psql failure skips the bench with its message.
 template <class State>
 void measurePageSides(State &state, const std::function<void()> &statementAlone,
-                      const std::function<void()> &pagePainted, const QString &host, const QString &port,
-                      const QString &passFile, const QString &psqlFile)
+                      const std::function<void()> &pagePainted, const PageBenchServer &server,
+                      const QString &psqlFile)
 {
     std::vector<double> statementMs, pageMs, psqlMs;
     QElapsedTimer timer;
@@ -131,7 +181,7 @@ void measurePageSides(State &state, const std::function<void()> &statementAlone,
                 pagePainted();
                 pageMs.push_back(double(timer.nsecsElapsed()) / 1e6);
             } else {
-                const QString error = runPsql(host, port, passFile, psqlFile);
+                const QString error = server.runPsql(psqlFile);
                 if (!error.isEmpty()) {
                     state.SkipWithError(error.toStdString().c_str());
                     return;

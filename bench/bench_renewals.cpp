@@ -11,11 +11,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
@@ -24,29 +22,14 @@ using namespace ordilux;
 namespace {
 
 
-struct Setup
-{
-    QString host;
-    QString port;
-    QTemporaryDir dir;
-    QString passFile;
-};
-Setup *setup = nullptr;
-
-// The statement as the program sends it, its bound values written in as literals.
-QString psqlFile(const SentStatement &sent)
-{
-    return bench::writePsqlFile(setup->dir.filePath(QStringLiteral("renewals.sql")), sent);
-}
+const bench::PageBenchServer *server = nullptr;
 
 // In turns: the statement alone on the program's connection, "Actualiser" to both grids painted,
 // psql with the same statement. Counters are the medians and the ratios against psql.
 void BM_Renewals(benchmark::State &state, int days, bool overdue)
 {
     Connection connection(QStringLiteral("FDConnection1"));
-    connection.setServer(setup->host);
-    connection.setPort(setup->port);
-    connection.setPassFile(setup->passFile);
+    server->connect(connection);
     RenewalsPage page(&connection, nullptr);
     page.resize(1400, 800);
     page.show();
@@ -57,7 +40,7 @@ void BM_Renewals(benchmark::State &state, int days, bool overdue)
     Query statement(connection);
     statement.loadTemplate(QStringLiteral("renewals"));
     setRenewalsChoices(statement, days, overdue, QString());
-    const QString file = psqlFile(statement.statementToSend());
+    const QString file = server->psqlFile(QStringLiteral("renewals.sql"), statement.statementToSend());
 
     bench::measurePageSides(
         state,
@@ -70,7 +53,7 @@ void BM_Renewals(benchmark::State &state, int days, bool overdue)
             page.grid()->viewport()->repaint();
             page.needsGrid()->viewport()->repaint();
         },
-        setup->host, setup->port, setup->passFile, file);
+        *server, file);
     state.counters["lignes"] = page.grid()->shownRowCount();
     state.counters["medicaments"] = page.needsGrid()->shownRowCount();
 }
@@ -79,22 +62,12 @@ void BM_Renewals(benchmark::State &state, int days, bool overdue)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The page remembers its window in the settings file: a folder of the bench's own.
-    QTemporaryDir settings;
-    qputenv("XDG_DATA_HOME", settings.path().toLocal8Bit());
-    QDir(settings.path()).mkpath(QStringLiteral("Ordilux"));
+    bench::PageBenchServer shared;
+    if (!shared.ready())
+        return 3;
+    server = &shared;
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-
-    Setup shared;
-    setup = &shared;
-    shared.host = bench::requiredEnv("ORDILUX_TEST_PGHOST");
-    shared.port = bench::requiredEnv("ORDILUX_TEST_PGPORT");
-    shared.passFile = shared.dir.filePath(QStringLiteral("pgpass.conf"));
-    if (!bench::writePassFile(shared.passFile, bench::requiredEnv("ORDILUX_TEST_PHARM_PASSWORD")))
-        return 3;
 
     benchmark::RegisterBenchmark("BM_Renewals/7_jours_retards", BM_Renewals, 7, true)
         ->Unit(benchmark::kMillisecond)

@@ -13,10 +13,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace ordilux;
@@ -25,39 +23,22 @@ namespace {
 
 using bench::median;
 
-struct Setup
-{
-    QString host;
-    QString port;
-    QTemporaryDir dir;
-    QString passFile;
-};
-Setup *setup = nullptr;
+const bench::PageBenchServer *server = nullptr;
 
-const char *const sessionSettings = "SET jit = off; SET work_mem = '128MB';\n";
-
+// The statement for psql, after the page's own session settings.
 QString psqlFile(const SentStatement &sent, const QString &name)
 {
-    QStringList values;
-    for (const QByteArray &value : sent.values)
-        values << QString::fromUtf8(value);
-    return bench::writePsqlFile(setup->dir.filePath(name),
-                                QString::fromLatin1(sessionSettings) + QString::fromUtf8(sent.text), values);
-}
-
-Connection *openConnection(Connection &connection)
-{
-    connection.setServer(setup->host);
-    connection.setPort(setup->port);
-    connection.setPassFile(setup->passFile);
-    return &connection;
+    QString settings;
+    for (const SettingValue &setting : salesSpeedSettings)
+        settings += QStringLiteral("SET %1 = '%2';\n").arg(QLatin1String(setting.name), QLatin1String(setting.value));
+    return server->psqlFile(name, sent, settings);
 }
 
 // The three sides in turns, as the other page benches: statement, page painted, psql.
 void BM_Sales(benchmark::State &state, SalesPeriod period, SalesGrouping grouping)
 {
     Connection connection(QStringLiteral("FDConnection1"));
-    SalesPage page(openConnection(connection), nullptr);
+    SalesPage page(server->connect(connection), nullptr);
     page.resize(1500, 900);
     page.groupingChoice()->setCurrentIndex(grouping == SalesGrouping::Molecule ? 1 : 0);
     page.periodChoice()->setCurrentIndex(int(period));
@@ -87,7 +68,7 @@ void BM_Sales(benchmark::State &state, SalesPeriod period, SalesGrouping groupin
             QApplication::processEvents();
             page.brandGrid()->viewport()->repaint();
         },
-        setup->host, setup->port, setup->passFile, file);
+        *server, file);
     state.counters["produits"] = page.grid()->shownRowCount();
     state.counters["grille_ms"] = median(gridMs);
 }
@@ -96,7 +77,7 @@ void BM_Sales(benchmark::State &state, SalesPeriod period, SalesGrouping groupin
 void BM_Brands(benchmark::State &state)
 {
     Connection connection(QStringLiteral("FDConnection1"));
-    openConnection(connection);
+    server->connect(connection);
     const SalesRange year = salesPeriodRange(SalesPeriod::LastTwelveMonths, clock::today());
     Query sales(connection);
     sales.loadTemplate(QStringLiteral("sales"));
@@ -118,7 +99,7 @@ void BM_Brands(benchmark::State &state)
                 statementMs.push_back(double(timer.nsecsElapsed()) / 1e6);
                 brands.close();
             } else {
-                const QString error = bench::runPsql(setup->host, setup->port, setup->passFile, file);
+                const QString error = server->runPsql(file);
                 if (!error.isEmpty()) {
                     state.SkipWithError(error.toStdString().c_str());
                     return;
@@ -138,21 +119,12 @@ void BM_Brands(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings;
-    qputenv("XDG_DATA_HOME", settings.path().toLocal8Bit());
-    QDir(settings.path()).mkpath(QStringLiteral("Ordilux"));
+    bench::PageBenchServer shared;
+    if (!shared.ready())
+        return 3;
+    server = &shared;
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-
-    Setup shared;
-    setup = &shared;
-    shared.host = bench::requiredEnv("ORDILUX_TEST_PGHOST");
-    shared.port = bench::requiredEnv("ORDILUX_TEST_PGPORT");
-    shared.passFile = shared.dir.filePath(QStringLiteral("pgpass.conf"));
-    if (!bench::writePassFile(shared.passFile, bench::requiredEnv("ORDILUX_TEST_PHARM_PASSWORD")))
-        return 3;
 
     benchmark::RegisterBenchmark("BM_Sales/mois_precedent_medicament", BM_Sales, SalesPeriod::PreviousMonth,
                                  SalesGrouping::Medicine)

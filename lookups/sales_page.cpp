@@ -4,11 +4,11 @@
 
 #include "core/clock.h"
 #include "core/desktop_services.h"
-#include "core/errors.h"
 #include "core/formats.h"
 #include "core/product.h"
 #include "core/settings.h"
 #include "data/connection.h"
+#include "data/connection_guard.h"
 #include "data/query.h"
 #include "data/session_setting.h"
 #include "lookups/lookup_frame.h"
@@ -481,9 +481,7 @@ void SalesPage::compute()
     m_rangeMessage->setText(error);
     if (!error.isEmpty())
         return;
-    if (!m_connection)
-        throw AppError(QStringLiteral("La connexion à Vaelo Officine n'existe pas."));
-    auto rows = std::make_unique<Query>(*m_connection);
+    auto rows = std::make_unique<Query>(requireConnection(m_connection));
     rows->loadTemplate(QStringLiteral("sales"));
     const QString search = m_search->text().trimmed();
     setSalesChoices(*rows, asked, fundDigit(), grouping(), search);
@@ -529,14 +527,10 @@ void SalesPage::compute()
 void SalesPage::showBrandsSoon()
 {
     const int asked = ++m_brandsAsked;
-    const int row = m_grid->currentSourceRow();
-    if (!m_rows || m_shownGrouping != SalesGrouping::Molecule || row < 0) {
-        m_brandPanel->hide();
+    const int row = brandRow();
+    if (row < 0)
         return;
-    }
-    m_brandTitle->setText(QStringLiteral("Parts de marques : ") +
-                          m_rows->rawText(row, m_rows->columnIndex(QStringLiteral("designation"))));
-    m_brandPanel->show();
+    showBrandTitle(row);
     QTimer::singleShot(0, this, guardedSlot([this, asked] {
                            if (asked == m_brandsAsked)
                                showBrands();
@@ -546,21 +540,31 @@ void SalesPage::showBrandsSoon()
 void SalesPage::showBrands()
 {
     ++m_brandsAsked; // a deferred request still waiting is now answered
-    const bool molecules = m_shownGrouping == SalesGrouping::Molecule;
-    const int row = m_grid->currentSourceRow();
-    if (!m_rows || !molecules || row < 0) {
-        m_brandPanel->hide();
+    const int row = brandRow();
+    if (row < 0)
         return;
-    }
-    if (!m_connection)
-        throw AppError(QStringLiteral("La connexion à Vaelo Officine n'existe pas."));
     const QString product = m_rows->rawText(row, m_rows->columnIndex(QStringLiteral("produit")));
-    auto brands = std::make_unique<Query>(*m_connection);
+    auto brands = std::make_unique<Query>(requireConnection(m_connection));
     brands->loadTemplate(QStringLiteral("sales_brands"));
     setBrandChoices(*brands, m_shownRange, m_shownFund, product);
     openSalesQuery(*brands);
     m_brands = std::move(brands);
     m_brandGrid->reload();
+    showBrandTitle(row);
+}
+
+int SalesPage::brandRow()
+{
+    const int row = m_grid->currentSourceRow();
+    if (!m_rows || m_shownGrouping != SalesGrouping::Molecule || row < 0) {
+        m_brandPanel->hide();
+        return -1;
+    }
+    return row;
+}
+
+void SalesPage::showBrandTitle(int row)
+{
     m_brandTitle->setText(QStringLiteral("Parts de marques : ") +
                           m_rows->rawText(row, m_rows->columnIndex(QStringLiteral("designation"))));
     m_brandPanel->show();

@@ -150,6 +150,8 @@ private:
     void periodChanged();
     void showBrands();
     void showBrandsSoon();
+    int brandRow();                // the row whose brands are shown; -1 hides the panel
+    void showBrandTitle(int row);
     void openDispensings(const QModelIndex &index);
 
     Connection *m_connection;

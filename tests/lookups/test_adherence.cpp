@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
-#include <QDir>
 #include <QLabel>
 #include <QMap>
 #include <QMouseEvent>
@@ -280,10 +279,7 @@ class AdherenceTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_home = new QTemporaryDir;
-        qputenv("HOME", s_home->path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (s_home->path() + QStringLiteral("/.config")).toLocal8Bit());
-        QDir(s_home->path()).mkpath(QStringLiteral("Desktop"));
+        s_home = test::newHomeWithDesktop();
         test::writeSettingsForTestServer();
         test::loadFixture(schema, QStringLiteral("adherence.sql"));
     }

@@ -56,10 +56,7 @@ protected:
     static void SetUpTestSuite()
     {
         // The PDF lands on the desktop of a home of its own.
-        s_home = new QTemporaryDir;
-        qputenv("HOME", s_home->path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (s_home->path() + QStringLiteral("/.config")).toLocal8Bit());
-        QDir(s_home->path()).mkpath(QStringLiteral("Desktop"));
+        s_home = test::newHomeWithDesktop();
         test::writeSettingsForTestServer();
         test::loadFixture(schema, QStringLiteral("renewals.sql"));
         serverToday = QDate::fromString(

@@ -23,7 +23,6 @@
 #include <QBarSet>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -269,10 +268,7 @@ class SalesTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_home = new QTemporaryDir;
-        qputenv("HOME", s_home->path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (s_home->path() + QStringLiteral("/.config")).toLocal8Bit());
-        QDir(s_home->path()).mkpath(QStringLiteral("Desktop"));
+        s_home = test::newHomeWithDesktop();
         test::writeSettingsForTestServer();
         test::loadFixture(schema, QStringLiteral("sales.sql"));
         serverToday = QDate::fromString(

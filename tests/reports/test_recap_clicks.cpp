@@ -23,7 +23,6 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QDesktopServices>
-#include <QDir>
 #include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
@@ -52,10 +51,7 @@ protected:
     static void SetUpTestSuite()
     {
         loadFixture(schema, QStringLiteral("recaps.sql"));
-        s_home = new QTemporaryDir;
-        qputenv("HOME", s_home->path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (s_home->path() + QStringLiteral("/.config")).toLocal8Bit());
-        QDir(s_home->path()).mkpath(QStringLiteral("Desktop"));
+        s_home = test::newHomeWithDesktop();
         MainWindowTest::SetUpTestSuite();
     }
     static void TearDownTestSuite()

@@ -118,10 +118,7 @@ protected:
     static void SetUpTestSuite()
     {
         test::loadFixture(schema, QStringLiteral("recaps.sql"));
-        s_home = new QTemporaryDir;
-        qputenv("HOME", s_home->path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (s_home->path() + QStringLiteral("/.config")).toLocal8Bit());
-        QDir(s_home->path()).mkpath(QStringLiteral("Desktop"));
+        s_home = test::newHomeWithDesktop();
     }
     static void TearDownTestSuite()
     {

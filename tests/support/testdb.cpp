@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -201,6 +202,15 @@ QString libpqFailureText(const QString &host, const QString &port)
 QString sourcePath(const QString &relative)
 {
     return QStringLiteral(ORDILUX_SOURCE_DIR "/") + relative;
+}
+
+QTemporaryDir *newHomeWithDesktop()
+{
+    auto *home = new QTemporaryDir;
+    qputenv("HOME", home->path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home->path() + QStringLiteral("/.config")).toLocal8Bit());
+    QDir(home->path()).mkpath(QStringLiteral("Desktop"));
+    return home;
 }
 
 } // namespace ordilux::test

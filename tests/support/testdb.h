@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTemporaryDir;
+
 namespace ordilux::test {
 
 struct TestServer
@@ -43,6 +45,9 @@ void useSchema(const QString &schema);
 // Writes config.ini (SERVER, PORT, FIRST=0) and pgpass.conf into the settings folder of this
 // process ($XDG_DATA_HOME/Ordilux), pointing at the test server. Removes any earlier config.ini.
 void writeSettingsForTestServer();
+// A home of the test program's own, where saved PDFs land on the desktop: HOME and
+// XDG_CONFIG_HOME point into it and its Desktop folder exists. The suite deletes it.
+QTemporaryDir *newHomeWithDesktop();
 // The settings folder of this test process.
 QString settingsFolder();
 // Replaces config.ini of that folder by these bytes (creating the folder).
