@@ -47,6 +47,8 @@ GROUP BY md.treatment
 ),
 -- The period's first and last invoice numbers, from the invoice-date index (the count beside them
 -- keeps the server from walking the invoice-number index from one end until it meets the dates).
+-- The dates are written from the parameters, not read from choice, so that the server may share
+-- this read between parallel workers.
 bounds AS MATERIALIZED (
 SELECT MIN(f.num_fact) lo, MAX(f.num_fact) hi, COUNT(*) invoices
 FROM facture f
