@@ -1,6 +1,7 @@
 #include "data/connection.h"
 
 #include "core/errors.h"
+#include "core/platform.h"
 #include "core/settings.h"
 #include "core/wait_cursor.h"
 
@@ -48,22 +49,12 @@ QByteArray sslModeSetting()
 // reports that no password was supplied: say what is wrong and how to mend it.
 QString ignoredPassFileText(const QString &passFile)
 {
-#ifdef Q_OS_WIN
-    Q_UNUSED(passFile);
-    return {};
-#else
+    if (!platform::othersMayReadFile(passFile))
+        return {};
     const QFileInfo info(passFile);
-    if (passFile.isEmpty() || !info.isFile())
-        return {};
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (!(info.permissions() & others))
-        return {};
     return QStringLiteral("Le fichier de mots de passe « %1 » est accessible à d'autres utilisateurs : "
                           "PostgreSQL l'ignore.\nPour le rendre privé, exécutez :\n    chmod 600 '%1'")
         .arg(info.absoluteFilePath());
-#endif
 }
 
 // A session ended while the server read a statement (waiting for a table, say) can carry the
