@@ -4,6 +4,7 @@
 // settings folder when there is one, otherwise from libpq's own defaults. Every attempt gives up
 // after 15 s without an answer, and follows [VAELO_OFFICINE] SSLMODE and SSLROOTCERT of the
 // settings file when they are set (libpq's sslmode and sslrootcert).
+#include "data/query.h"
 #include "data/session_setting.h"
 
 #include <QByteArray>
@@ -102,9 +103,9 @@ public:
     void setStatementPool(StatementPool *pool) { m_pool = pool; }
     StatementPool *statementPool() const { return m_pool; }
 
-    // Told of every statement a query executed on this connection, with its text as sent and
-    // the nanoseconds the server took to answer; for measurements, none by default.
-    using StatementObserver = std::function<void(const QString &statement, qint64 nanoseconds)>;
+    // Told of every statement a query executed on this connection, as sent (its text and its
+    // values), and of the nanoseconds the server took to answer; for measurements, none by default.
+    using StatementObserver = std::function<void(const SentStatement &statement, qint64 nanoseconds)>;
     void setStatementObserver(StatementObserver observer) { m_observer = std::move(observer); }
     const StatementObserver &statementObserver() const { return m_observer; }
 

@@ -437,6 +437,33 @@ TEST_F(QueryTest, ParametersAreBoundAsValuesNeverAsStatementText)
     EXPECT_EQ(query.fieldInt(QStringLiteral("N")), 4);
 }
 
+TEST_F(QueryTest, EveryBoundValueReachesTheServerWholeItsControlCharactersAsBlanks)
+{
+    // libpq reads values as C strings: a NUL would end the value there.
+    const struct
+    {
+        QString typed;
+        QString received;
+    } cases[] = {
+        {QStringLiteral("AMOX") + QChar(0) + QStringLiteral("ICILLINE"), QStringLiteral("AMOX ICILLINE")},
+        {QString(QChar(0)), QStringLiteral(" ")},
+        {QChar(0) + QStringLiteral("AMOX"), QStringLiteral(" AMOX")},
+        {QStringLiteral("a\tb\r\nc") + QChar(0x7f) + QChar(0x85) + QChar(0x2028) + QChar(0x2029) +
+             QChar(0x1b),
+         QStringLiteral("a b  c     ")},
+        {QStringLiteral("é ü \u00a0 % _ '"), QStringLiteral("é ü \u00a0 % _ '")},
+    };
+    query.setText(QStringLiteral("SELECT :A AS v, length(:A) AS n"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.received.toStdString());
+        query.setParam(QStringLiteral("A"), c.typed);
+        EXPECT_EQ(query.statementToSend().values, std::vector<QByteArray>{c.received.toUtf8()});
+        query.open();
+        EXPECT_EQ(query.fieldText(QStringLiteral("v")), c.received);
+        EXPECT_EQ(query.fieldInt(QStringLiteral("n")), c.received.size());
+    }
+}
+
 TEST_F(QueryTest, ParameterWithoutValueIsRefusedBeforeAnythingIsSent)
 {
     query.setText(QStringLiteral("SELECT :A AS v, :Missing AS w"));
