@@ -154,7 +154,7 @@ void paired(benchmark::State &state, RunKind kind, int sessions = 1)
     std::vector<double> runStatementMs;
     // The server's answer time of each statement means something only when they go one by one.
     if (kind == RunKind::Whole && sessions == 1)
-        connection.setStatementObserver([&runStatementMs](const QString &, qint64 nanoseconds) {
+        connection.setStatementObserver([&runStatementMs](const SentStatement &, qint64 nanoseconds) {
             runStatementMs.push_back(double(nanoseconds) / 1e6);
         });
     std::vector<double> programMs, psqlMs, psqlEmptyMs;
@@ -346,7 +346,8 @@ int main(int argc, char **argv)
         // The whole run's statements, as the program sends them.
         Pages pages(connection);
         QStringList whole;
-        connection.setStatementObserver([&whole](const QString &statement, qint64) { whole << statement; });
+        connection.setStatementObserver(
+            [&whole](const SentStatement &statement, qint64) { whole << QString::fromUtf8(statement.text); });
         runRefresh(pages.targets(), connection, [](const QString &) {});
         connection.setStatementObserver({});
         shared.wholeFile = writeFile(QStringLiteral("whole.sql"), whole);

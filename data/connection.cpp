@@ -93,6 +93,14 @@ QString statementFailureText(pg_conn *connection, const pg_result *result)
     return withoutStatementPosition(reason + u'\n' + own);
 }
 
+QString lostConnectionText(const QString &loss, const QString &retry)
+{
+    QString text = QStringLiteral("La connexion à Vaelo Officine a été perdue :\n") + loss;
+    if (retry.isEmpty() || retry == loss)
+        return text + QStringLiteral("\nElle n'a pas pu être rétablie.");
+    return text + QStringLiteral("\nElle n'a pas pu être rétablie :\n") + retry;
+}
+
 void Connection::Deleter::operator()(pg_conn *c) const
 {
     PQfinish(c);
@@ -213,6 +221,15 @@ void Connection::open()
         const QString passFileProblem = ignoredPassFileText(passFile);
         throw DatabaseError(passFileProblem.isEmpty() ? error : passFileProblem + u'\n' + error);
     }
+    // A session opened while a handler holds settings (after a loss) runs its statements as the
+    // lost one did.
+    for (const auto &[name, value] : m_heldSettings) {
+        const SettingValue setting{name.constData(), value.constData()};
+        const QString refused = sendSessionSetting(conn.get(), setting);
+        if (!refused.isEmpty())
+            throw DatabaseError(
+                PQstatus(conn.get()) == CONNECTION_BAD ? refused : settingRefusedText(setting, refused));
+    }
     m_conn = std::move(conn);
 }
 
@@ -232,6 +249,66 @@ pg_conn *Connection::handle()
     if (!isOpen())
         open();
     return m_conn.get();
+}
+
+namespace {
+
+struct ResultDeleter
+{
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// A failed result on a session that libpq now marks as gone: nothing came back of the statement.
+bool lostBefore(pg_conn *connection, const PGresult *result)
+{
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    return status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && PQstatus(connection) == CONNECTION_BAD;
+}
+
+} // namespace
+
+pg_result *Connection::send(const Sender &statement)
+{
+    pg_conn *connection = handle();
+    Result first(statement(connection));
+    if (!lostBefore(connection, first.get()))
+        return first.release();
+    const QString loss = statementFailureText(connection, first.get());
+    first.reset();
+    try {
+        close();
+        open();
+    } catch (const DatabaseError &e) {
+        throw DatabaseError(lostConnectionText(loss, e.message()));
+    }
+    connection = m_conn.get();
+    Result second(statement(connection));
+    if (!lostBefore(connection, second.get()))
+        return second.release();
+    throw DatabaseError(lostConnectionText(loss, statementFailureText(connection, second.get())));
+}
+
+QString Connection::failureText(const pg_result *result)
+{
+    const QString text = statementFailureText(m_conn.get(), result);
+    return text.isEmpty() ? QStringLiteral("Le serveur n'a pas répondu.") : text;
+}
+
+void Connection::holdSetting(const SettingValue &setting)
+{
+    m_heldSettings.emplace_back(setting.name, setting.value);
+}
+
+void Connection::releaseSetting(const QByteArray &name)
+{
+    for (auto it = m_heldSettings.end(); it != m_heldSettings.begin();) {
+        --it;
+        if (it->first == name) {
+            m_heldSettings.erase(it);
+            return;
+        }
+    }
 }
 
 } // namespace ordilux

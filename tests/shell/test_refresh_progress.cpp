@@ -138,7 +138,7 @@ TEST_P(FirstRun, GoesOnBehindTheLoginPanelWhichAloneTakesInputMeanwhile)
 {
     int statements = 0;
     s_dataModule->workingConnection.setStatementObserver(
-        [&statements](const QString &, qint64) { ++statements; });
+        [&statements](const SentStatement &, qint64) { ++statements; });
     auto *bar = widget<QProgressBar>(QStringLiteral("refreshProgress"));
     QTabWidget *pages = form->pageControl();
 
