@@ -8,8 +8,8 @@
 -- when the cumulative share of the period's amount up to and including it is at most 80 %, B when
 -- it is above 80 % and at most 95 %, C above 95 %. The comparison is made on exact sums.
 -- :SEARCH (empty for none) narrows the rows shown to the products of which a medicine holds the
--- text in its designation or DCI name, as plain text, ignoring case; ranks, shares and classes
--- stay those of the whole period.
+-- text in its designation or in its DCI name (each on its own: a text across both finds nothing),
+-- as plain text, ignoring case; ranks, shares and classes stay those of the whole period.
 -- Évolution compares the boxes with the same dates one year earlier (29 February gives the 28th),
 -- empty when there were none then.
 -- Every row also carries the period's figures: products, class A products, boxes, the lines'
@@ -47,7 +47,8 @@ FROM medicines m
 matching AS (
 SELECT DISTINCT m.product FROM medicines m
 WHERE CAST(:SEARCH AS TEXT) = ''
-OR STRPOS(UPPER(CONCAT(m.designation, ' ', m.nom_dci)), UPPER(CAST(:SEARCH AS TEXT))) > 0
+OR STRPOS(UPPER(m.designation), UPPER(CAST(:SEARCH AS TEXT))) > 0
+OR STRPOS(UPPER(COALESCE(m.nom_dci, '')), UPPER(CAST(:SEARCH AS TEXT))) > 0
 ),
 -- The period's lines: one pass over the invoice-number index between the period's first and last
 -- invoice numbers (the dispensing application numbers its invoices in date order), each line

@@ -169,8 +169,8 @@ Expected expectedSales(const RawData &raw, const SalesRange &range, const QStrin
             names[key] = name;
         if (!m.at(5).isEmpty() && (!dcis.count(key) || m.at(5) < dcis[key]))
             dcis[key] = m.at(5);
-        if (search.isEmpty() ||
-            (designationOf(m) + QLatin1Char(' ') + m.at(5)).contains(search.trimmed(), Qt::CaseInsensitive))
+        if (search.isEmpty() || designationOf(m).contains(search.trimmed(), Qt::CaseInsensitive) ||
+            m.at(5).contains(search.trimmed(), Qt::CaseInsensitive))
             found.insert(key);
     }
     const auto inFund = [&fund](const RawLine &l) { return fund.isEmpty() || l.fund == fund; };
@@ -422,6 +422,33 @@ TEST_F(SalesTest, PatientsAndInvoicesCountedByHand)
     }
 }
 
+// The search finds a text in the designation or in the DCI name, never across the two.
+TEST_F(SalesTest, TheSearchMatchesTheDesignationOrTheDciEachAlone)
+{
+    const struct
+    {
+        QString where;
+        const char *search;
+        bool found;
+    } cases[] = {
+        {schema, "SACHET AMOX", false},    {schema, "SACHET", true},    {schema, "AMOX", true},
+        {QString(), "GELULE AMOX", false}, {QString(), "GELULE", true}, {QString(), "AMOX", true},
+        {QString(), "COMP PARA", false},   {QString(), "COMP", true},   {QString(), "PARA", true},
+    };
+    const SalesRange year = salesPeriodRange(SalesPeriod::LastTwelveMonths, serverToday);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("schema '%1', search '%2'").arg(c.where, QLatin1String(c.search)).toStdString());
+        test::useSchema(c.where);
+        connection.close();
+        for (const SalesGrouping grouping : {SalesGrouping::Medicine, SalesGrouping::Molecule}) {
+            auto query = sales(year, QString(), grouping, QLatin1String(c.search));
+            const bool none = query->rowCount() == 1 && query->fieldText(QStringLiteral("rang")).isEmpty();
+            EXPECT_EQ(!none, c.found) << query->rowCount() << " row(s), grouping " << int(grouping);
+        }
+    }
+}
+
 TEST_F(SalesTest, StatementMatchesItsOwnComputationForEveryPeriodFundAndGrouping)
 {
     const QDate today = serverToday;
@@ -454,7 +481,8 @@ TEST_F(SalesTest, StatementMatchesItsOwnComputationForEveryPeriodFundAndGrouping
                 }
         // The search keeps the ranks and classes of the whole period, in plain text.
         const SalesRange year = salesPeriodRange(SalesPeriod::LastTwelveMonths, today);
-        for (const char *search : {"glu", "GLUFORMIN", "paracetamol", "50%", "o'", "  dol  ", "zzz"})
+        for (const char *search :
+             {"glu", "GLUFORMIN", "paracetamol", "50%", "o'", "  dol  ", "zzz", "SACHET AMOX"})
             for (const SalesGrouping grouping : {SalesGrouping::Medicine, SalesGrouping::Molecule}) {
                 SCOPED_TRACE(QStringLiteral("schema '%1', search '%2', grouping %3")
                                  .arg(where, QString::fromUtf8(search))
