@@ -440,9 +440,12 @@ void AdherencePage::compute()
     if (std::none_of(m_shares.begin(), m_shares.end(),
                      [this](const MoleculeShare &share) { return share.treatment == m_moleculeFilter; }))
         m_moleculeFilter.clear();
-    m_grid->setRowFilter(nullptr);
+    // The grid reads the new rows before its filter changes: until then its current row is one of
+    // the old rows, which a smaller result may not have.
     m_grid->reload();
-    if (!m_moleculeFilter.isEmpty())
+    if (m_moleculeFilter.isEmpty())
+        m_grid->setRowFilter(nullptr);
+    else
         m_grid->setRowFilter([this, filter = m_moleculeFilter](int row) {
             return m_rowsSource->text(row, QStringLiteral("treatment")) == filter;
         });

@@ -120,9 +120,8 @@ grid::GridColumns brandColumns()
     columns.push_back(boxes);
     columns.push_back(column(QStringLiteral("Part des boîtes"), QStringLiteral("part_boites"), 100, Qt::AlignRight,
                              CellFormat::Percent));
-    columns.push_back(column(QStringLiteral("PPA"), QStringLiteral("ppa"), 80, Qt::AlignRight, CellFormat::Amount));
-    columns.push_back(column(QStringLiteral("Part au PPA le plus bas"), QStringLiteral("part_prix_bas"), 0,
-                             Qt::AlignRight, CellFormat::Percent));
+    columns.push_back(
+        column(QStringLiteral("PPA"), QStringLiteral("ppa"), 80, Qt::AlignRight, CellFormat::Amount));
     return columns;
 }
 
@@ -270,6 +269,26 @@ QString salesSummaryText(const SalesTotals &totals)
              reconciliationText(totals));
 }
 
+QString lowestPriceShareText(const Query &brands)
+{
+    // The statement repeats each group's share on every one of its rows, groups one after the other.
+    const int presentation = brands.columnIndex(QStringLiteral("presentation"));
+    const int share = brands.columnIndex(QStringLiteral("part_prix_bas"));
+    QStringList groups;
+    QString previous;
+    for (int row = 0; row < brands.rowCount(); ++row) {
+        const QString group = brands.rawText(row, presentation);
+        if (row > 0 && group == previous)
+            continue;
+        previous = group;
+        groups << QStringLiteral("%1 % (%2)")
+                      .arg(formats::amountText(brands.value(row, share).toDouble(), QLocale()), group);
+    }
+    if (groups.isEmpty())
+        return {};
+    return QStringLiteral("Part au PPA le plus bas : ") + groups.join(QStringLiteral(" – "));
+}
+
 SalesPage::SalesPage(Connection *connection, RunState *runs, QWidget *parent)
     : QWidget(parent), m_connection(connection),
       m_rowsSource(std::make_unique<RowsSource>(m_rows, true)),
@@ -365,6 +384,12 @@ SalesPage::SalesPage(Connection *connection, RunState *runs, QWidget *parent)
     m_brandGrid->setObjectName(QStringLiteral("brandGrid"));
     m_brandGrid->setExportName(QStringLiteral("Parts de marques.csv"));
     brandLayout->addWidget(m_brandGrid, 1);
+    m_brandSummary = new QLabel(m_brandPanel);
+    m_brandSummary->setObjectName(QStringLiteral("brandSummary"));
+    m_brandSummary->setFont(QFont(QStringLiteral("Century Gothic"), 9, QFont::Bold));
+    m_brandSummary->setContentsMargins(8, 4, 8, 4);
+    m_brandSummary->setWordWrap(true);
+    brandLayout->addWidget(m_brandSummary);
     m_brandPanel->hide();
     m_chart = new charts::ParetoChart(paretoItems, {80, 95}, lower);
     m_chart->setObjectName(QStringLiteral("salesChart"));
@@ -469,6 +494,8 @@ void SalesPage::showMonth(const QDate &anyDayOfMonth, const QString &fundDigit)
         const int fund = m_fund->findData(fundDigit);
         m_fund->setCurrentIndex(fund < 0 ? 0 : fund);
     }
+    // A month's bar asks what the whole month is made of: no search narrows it.
+    m_search->clear();
     compute();
 }
 
@@ -496,6 +523,7 @@ void SalesPage::compute()
     m_shownChoices = choices;
     m_brands.reset();
     m_brandGrid->reload();
+    m_brandSummary->clear();
     m_rows = std::move(rows);
     // The brand panel and the double click follow what the rows shown were computed for.
     m_shownGrouping = grouping();
@@ -550,6 +578,7 @@ void SalesPage::showBrands()
     openSalesQuery(*brands);
     m_brands = std::move(brands);
     m_brandGrid->reload();
+    m_brandSummary->setText(lowestPriceShareText(*m_brands));
     showBrandTitle(row);
 }
 
