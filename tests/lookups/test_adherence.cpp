@@ -5,7 +5,7 @@
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/query.h"
-#include "lookups/adherence_page.h"
+#include "patients/adherence_page.h"
 #include "reports/report_layouter.h"
 #include "tests/support/opened_files.h"
 #include "tests/support/recording_prompter.h"

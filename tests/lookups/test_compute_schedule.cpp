@@ -1,7 +1,7 @@
 // When a page that sends its own statement computes: once when really shown, on each choice
 // after, never during a refresh run, and what was asked meanwhile once the run is over, then or
 // at the page's next show, with the choice made last.
-#include "lookups/compute_schedule.h"
+#include "pages/compute_schedule.h"
 
 #include "ui/run_state.h"
 

@@ -1,4 +1,4 @@
-#include "lookups/compute_schedule.h"
+#include "pages/compute_schedule.h"
 
 #include "ui/run_state.h"
 #include "ui/slot_guard.h"

@@ -61,7 +61,8 @@ struct SalesRange
 };
 
 // The days a period covers on `today`; `from` and `to` serve the range only.
-SalesRange salesPeriodRange(SalesPeriod period, const QDate &today, const QDate &from = {}, const QDate &to = {});
+SalesRange salesPeriodRange(SalesPeriod period, const QDate &today, const QDate &from = {},
+                            const QDate &to = {});
 // Why a range cannot be asked for (first day after the last, more than five years), or nothing.
 QString salesRangeError(const SalesRange &range);
 
@@ -155,7 +156,7 @@ private:
     void periodChanged();
     void showBrands();
     void showBrandsSoon();
-    int brandRow();                // the row whose brands are shown; -1 hides the panel
+    int brandRow(); // the row whose brands are shown; -1 hides the panel
     void showBrandTitle(int row);
     void openDispensings(const QModelIndex &index);
 
@@ -165,7 +166,7 @@ private:
     std::unique_ptr<Query> m_brands; // the brand panel's rows
     std::unique_ptr<RowsSource> m_rowsSource;
     std::unique_ptr<RowsSource> m_brandsSource;
-    SalesRange m_shownRange;           // what the rows shown were computed for
+    SalesRange m_shownRange; // what the rows shown were computed for
     SalesGrouping m_shownGrouping = SalesGrouping::Medicine;
     QString m_shownFund;
     QString m_shownChoices; // the choices, as the print's title says them
