@@ -2,14 +2,15 @@
 # A throw-away PostgreSQL cluster on 127.0.0.1, on a free port.
 #   pg.sh start DIR   creates and starts a cluster in DIR, writes DIR/env (shell variables)
 #   pg.sh stop DIR    stops it and removes DIR
+#   pg.sh restart DIR stops and starts it again on the same port (its shared buffers empty)
 # Works as a normal user and as root (the server then runs as the postgres user).
 # Every login over TCP needs its password (scram-sha-256): the superuser's is drawn at random
 # and kept in DIR/pgpass (mode 600), which DIR/env hands to libpq as PGPASSFILE. Only the
 # cluster's owner reaches the Unix socket, kept inside the data directory.
 set -euo pipefail
 
-cmd=${1:?usage: pg.sh start|stop DIR}
-dir=${2:?usage: pg.sh start|stop DIR}
+cmd=${1:?usage: pg.sh start|stop|restart DIR}
+dir=${2:?usage: pg.sh start|stop|restart DIR}
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 [ -n "$bindir" ] || { echo "PostgreSQL introuvable (paquet postgresql)" >&2; exit 1; }
 
@@ -65,6 +66,9 @@ ENV
   echo "Impossible de démarrer PostgreSQL, voir $dir/server.log" >&2
   exit 1
   ;;
+restart)
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -m fast restart >/dev/null
+  ;;
 stop)
   if [ -d "$dir/data" ]; then
     as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
@@ -72,5 +76,5 @@ stop)
   rm -rf "$dir"
   ;;
 *)
-  echo "usage: pg.sh start|stop DIR" >&2; exit 2 ;;
+  echo "usage: pg.sh start|stop|restart DIR" >&2; exit 2 ;;
 esac
