@@ -3,10 +3,10 @@
 // control character, on the demo data through the pages' own widgets.
 #include "data/connection.h"
 #include "data/query.h"
-#include "lookups/adherence_page.h"
 #include "lookups/insured_lookup.h"
-#include "lookups/sales_page.h"
 #include "lookups/traceability_lookup.h"
+#include "patients/adherence_page.h"
+#include "sales/sales_page.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/support/testdb.h"
 #include "ui/search_box.h"

@@ -4,7 +4,7 @@
 // in the order asked.
 #include "analytics/day_and_batch_tiles.h"
 #include "data/data_module.h"
-#include "lookups/compute_schedule.h"
+#include "pages/compute_schedule.h"
 #include "shell/refresh_control.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/support/testdb.h"
