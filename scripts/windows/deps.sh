@@ -79,7 +79,7 @@ as_root() {
 stage_host_packages() {
   local packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
-    dpkg-dev cmake ninja-build make perl pkg-config zip unzip git nsis
+    dpkg-dev cmake ninja-build make perl pkg-config zip unzip git nsis autoconf automake libtool
     libssl3 libgtest-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-multimedia-dev qt6-tools-dev-tools
     wine64 xvfb xauth xdotool x11-utils
@@ -197,12 +197,15 @@ stage_zlib() {
   )
   cp "$build/zlib1.dll" "$PREFIX/bin/"
   cp "$build/libz.dll.a" "$PREFIX/lib/"
-  cp "$src/zlib.h" "$src/zconf.h" "$PREFIX/include/"
+  # Its headers apart: Qt's modules include <zlib.h> meaning Qt's own copy (QtZlib), and the
+  # prefix's include folder comes first on their include path.
+  mkdir -p "$PREFIX/include/zlib"
+  cp "$src/zlib.h" "$src/zconf.h" "$PREFIX/include/zlib/"
   mkdir -p "$PREFIX/lib/pkgconfig"
   cat > "$PREFIX/lib/pkgconfig/zlib.pc" <<EOF
 prefix=$PREFIX
 libdir=\${prefix}/lib
-includedir=\${prefix}/include
+includedir=\${prefix}/include/zlib
 Name: zlib
 Description: zlib compression library
 Version: 1.2.13
@@ -214,6 +217,8 @@ EOF
 stage_libsodium() {
   local src build="$WORK/build/libsodium"
   src="$(source_dir libsodium)"
+  # Debian's source carries no generated configure script.
+  [ -x "$src/configure" ] || (cd "$src" && autoreconf -fi >/dev/null 2>&1)
   rm -rf "$build" && mkdir -p "$build"
   (cd "$build" && "$src/configure" --host="$HOST" --prefix="$PREFIX" --disable-static \
     CC="$HOST-gcc-posix" >/dev/null && make -j"$JOBS" >/dev/null && make install >/dev/null)
@@ -234,7 +239,7 @@ stage_openssl() {
   rm -rf "$build" && mkdir -p "$build"
   (
     cd "$build"
-    "$src/Configure" mingw64 shared no-tests no-docs --cross-compile-prefix="$HOST-" \
+    "$src/Configure" mingw64 shared no-tests --cross-compile-prefix="$HOST-" \
       --prefix="$PREFIX" --libdir=lib --openssldir="$PREFIX/ssl" >/dev/null
     make -j"$JOBS" build_libs >/dev/null
     make install_dev >/dev/null
@@ -276,7 +281,7 @@ stage_qpdf() {
     -DBUILD_STATIC_LIBS=OFF -DBUILD_DOC=OFF -DINSTALL_EXAMPLES=OFF \
     -DREQUIRE_CRYPTO_NATIVE=ON -DUSE_IMPLICIT_CRYPTO=OFF -DREQUIRE_CRYPTO_OPENSSL=OFF \
     -DREQUIRE_CRYPTO_GNUTLS=OFF \
-    -DZLIB_INCLUDE_DIR="$PREFIX/include" -DZLIB_LIBRARY="$PREFIX/lib/libz.dll.a" \
+    -DZLIB_INCLUDE_DIR="$PREFIX/include/zlib" -DZLIB_LIBRARY="$PREFIX/lib/libz.dll.a" \
     -DJPEG_INCLUDE_DIR="$PREFIX/include" -DJPEG_LIBRARY="$PREFIX/lib/libjpeg.dll.a"
   cmake --build "$WORK/build/qpdf" --parallel "$JOBS" --target libqpdf
   cmake --install "$WORK/build/qpdf" --component lib
