@@ -61,8 +61,10 @@ inline constexpr SettingValue refreshSpeedSettings[] = {
     {"jit", "off"}, {"work_mem", "64MB"}, {"enable_sort", "off"}};
 
 // [DASHBOARD] SESSIONS_ANALYSE of the settings file: the sessions of the program's refresh runs,
-// 3 when the key is missing or not a whole number, kept between 1 and 8.
-constexpr int defaultRefreshSessions = 3;
+// 1 when the key is missing or not a whole number, kept between 1 and 8. A whole run sends two
+// statements: over the working connection, with its speed settings, they end sooner one after
+// the other than side by side over extra sessions (bench/README.md).
+constexpr int defaultRefreshSessions = 1;
 int refreshSessionCount();
 
 // "Temps d'analyse : 2,47 sec." / "Temps d'analyse : 1min, 5sec." with the regional separator.
