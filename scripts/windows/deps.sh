@@ -277,7 +277,9 @@ stage_libpq() {
 stage_qpdf() {
   local src
   src="$(source_dir qpdf)"
-  cmake_cross "$src" "$WORK/build/qpdf" \
+  # qpdf 11.3's rijndael.h uses uint32_t without <cstdint>, which MinGW's headers do not bring in
+  # by the way glibc's do.
+  cmake_cross "$src" "$WORK/build/qpdf" -DCMAKE_CXX_FLAGS="-include cstdint" \
     -DBUILD_STATIC_LIBS=OFF -DBUILD_DOC=OFF -DINSTALL_EXAMPLES=OFF \
     -DREQUIRE_CRYPTO_NATIVE=ON -DUSE_IMPLICIT_CRYPTO=OFF -DREQUIRE_CRYPTO_OPENSSL=OFF \
     -DREQUIRE_CRYPTO_GNUTLS=OFF \
