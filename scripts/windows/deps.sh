@@ -286,6 +286,9 @@ stage_qpdf() {
     -DZLIB_INCLUDE_DIR="$PREFIX/include/zlib" -DZLIB_LIBRARY="$PREFIX/lib/libz.dll.a" \
     -DJPEG_INCLUDE_DIR="$PREFIX/include" -DJPEG_LIBRARY="$PREFIX/lib/libjpeg.dll.a"
   cmake --build "$WORK/build/qpdf" --parallel "$JOBS" --target libqpdf
+  # Its install copies the MinGW runtime found by its command-line program, which is not built:
+  # build.sh ships that runtime itself.
+  mkdir -p "$WORK/build/qpdf/qpdf/extra-dlls"
   cmake --install "$WORK/build/qpdf" --component lib
   cmake --install "$WORK/build/qpdf" --component dev
 }
