@@ -290,6 +290,8 @@ stage_qpdf() {
   # build.sh ships that runtime itself.
   mkdir -p "$WORK/build/qpdf/qpdf/extra-dlls"
   cmake --install "$WORK/build/qpdf" --component lib
+  # On Windows the DLL and its import library belong to no named component.
+  cmake --install "$WORK/build/qpdf" --component Unspecified
   cmake --install "$WORK/build/qpdf" --component dev
 }
 
