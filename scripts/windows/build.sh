@@ -60,7 +60,10 @@ SYSTEM_DLLS=" advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll crypt32.dll d3d1
   dwmapi.dll dwrite.dll dxgi.dll gdi32.dll imm32.dll iphlpapi.dll kernel32.dll msvcrt.dll
   netapi32.dll ntdll.dll ole32.dll oleaut32.dll secur32.dll setupapi.dll shell32.dll shlwapi.dll
   user32.dll userenv.dll uxtheme.dll version.dll winmm.dll winspool.drv ws2_32.dll wtsapi32.dll
-  mpr.dll authz.dll dnsapi.dll normaliz.dll opengl32.dll shcore.dll wldap32.dll ncrypt.dll "
+  mpr.dll authz.dll dnsapi.dll normaliz.dll opengl32.dll shcore.dll wldap32.dll ncrypt.dll
+  winhttp.dll "
+# One blank between names, at both ends too, for the match below.
+SYSTEM_DLLS=" $(echo $SYSTEM_DLLS) "
 imports() { "$HOST-objdump" -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'; }
 find_dll() { # prints the path of a DLL of the prefix or the MinGW runtime, by lower-case name
   find "$PREFIX/bin" "$PREFIX/lib" -maxdepth 1 -iname "$1" -print -quit 2>/dev/null
