@@ -22,6 +22,11 @@ void setHiddenFile(const QString &path);
 bool othersMayReadFile(const QString &path);
 // Whether nobody but this user can put a file into the folder.
 bool isPrivateFolder(const QString &path);
+// The file name to give a C library that opens files by a narrow string (libpq's password file
+// and root certificate): the bytes of the system's encoding for file names. On Windows that is
+// the ANSI code page, not UTF-8; a name it cannot spell (a user name in another script) is given
+// as its short 8.3 form when the volume has one.
+QByteArray narrowFileName(const QString &path);
 
 // processes: the updater's termination.
 // True when a top-level window with exactly this title exists on the desktop; false where the

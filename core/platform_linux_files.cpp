@@ -33,6 +33,11 @@ bool othersMayReadFile(const QString &path)
     return bool(info.permissions() & others);
 }
 
+QByteArray narrowFileName(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
 bool isPrivateFolder(const QString &path)
 {
     if (!QFileInfo(path).isDir())

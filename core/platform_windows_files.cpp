@@ -36,6 +36,34 @@ bool othersMayReadFile(const QString &)
     return false;
 }
 
+QByteArray narrowFileName(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    const std::wstring wide = nativePath(path);
+    const auto inAnsiCodePage = [](const std::wstring &text, QByteArray &bytes) {
+        BOOL usedDefault = FALSE;
+        const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), int(text.size()),
+                                             nullptr, 0, nullptr, &usedDefault);
+        bytes.resize(size);
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), int(text.size()), bytes.data(), size,
+                            nullptr, &usedDefault);
+        return size > 0 && !usedDefault;
+    };
+    QByteArray bytes;
+    if (inAnsiCodePage(wide, bytes))
+        return bytes;
+    std::wstring shortName(GetShortPathNameW(wide.c_str(), nullptr, 0), L'\0');
+    const DWORD length = GetShortPathNameW(wide.c_str(), shortName.data(), DWORD(shortName.size()));
+    if (length > 0 && length < shortName.size()) {
+        shortName.resize(length);
+        QByteArray shortBytes;
+        if (inAnsiCodePage(shortName, shortBytes))
+            return shortBytes;
+    }
+    return bytes;
+}
+
 bool isPrivateFolder(const QString &path)
 {
     // The per-user folders (%LOCALAPPDATA%, the runtime folder Qt gives) are private by default.

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/wait_cursor.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <libpq-fe.h>
@@ -165,10 +166,13 @@ SessionParameters Connection::sessionParameters() const
     add("user", m_user.toUtf8());
     add("client_encoding", "UTF8");
     add("connect_timeout", kConnectTimeoutSeconds);
-    add("passfile", passFile.toUtf8());
+    // libpq opens both files by narrow names, in the system's encoding for file names (on Windows
+    // the ANSI code page: an account named with an accent must still find them).
+    add("passfile", platform::narrowFileName(passFile));
     add("sslmode", sslModeSetting());
     add("sslrootcert",
-        settings::readString(kSection, QStringLiteral("SSLROOTCERT"), QString()).trimmed().toUtf8());
+        platform::narrowFileName(
+            settings::readString(kSection, QStringLiteral("SSLROOTCERT"), QString()).trimmed()));
     return parameters;
 }
 
@@ -217,7 +221,7 @@ void Connection::open()
         QString passFile;
         for (size_t i = 0; i < parameters.keys.size(); ++i)
             if (parameters.keys[i] == "passfile")
-                passFile = QString::fromUtf8(parameters.values[i]);
+                passFile = QFile::decodeName(parameters.values[i]);
         const QString passFileProblem = ignoredPassFileText(passFile);
         throw DatabaseError(passFileProblem.isEmpty() ? error : passFileProblem + u'\n' + error);
     }

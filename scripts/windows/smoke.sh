@@ -10,18 +10,24 @@
 #
 # ORDILUX_SMOKE_SCALE   demo size (default 0.2)
 set -euo pipefail
+# (No "grep -q" after a pipe: it stops reading at the first match, and the writer's broken pipe
+# would fail the pipeline.)
 HERE="$(cd "$(dirname "$0")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
 VERSION="$(sed -n 's/^project(ordilux VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")"
 SETUP="$ROOT/dist/ordilux-$VERSION-setup.exe"
 OUT="$ROOT/dist/smoke"
 WORK="$(mktemp -d /tmp/ordilux-smoke.XXXXXX)"
+# The database server runs as postgres when this runs as root: it must reach its folder.
+chmod 755 "$WORK"
 [ -f "$SETUP" ] || { echo "no $SETUP: run scripts/windows/build.sh first" >&2; exit 1; }
 rm -rf "$OUT" && mkdir -p "$OUT"
 
 # The Linux screenshot helper grabs the X screen Wine draws on.
-ORDILUX_BUILD_TARGETS=ordilux_screenshot "$ROOT/scripts/build.sh" >/dev/null
+# The Linux program itself, for the start-up time on the same demo and screen.
+ORDILUX_BUILD_TARGETS="ordilux_screenshot ordilux" "$ROOT/scripts/build.sh" >/dev/null
 SHOT="${ORDILUX_BUILD_DIR:-$ROOT/build}/tools/ordilux_screenshot"
+LINUX_PROGRAM="${ORDILUX_BUILD_DIR:-$ROOT/build}/ordilux"
 
 # shellcheck source=wine-env.sh
 . "$HERE/wine-env.sh"
@@ -61,7 +67,8 @@ openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.crt" -CAkey "$tls/ca.key" -
 cp "$tls/server.crt" "$tls/server.key" "$pgdir/data/"
 chmod 600 "$pgdir/data/server.key"
 [ "$(id -u)" -ne 0 ] || chown postgres "$pgdir/data/server.crt" "$pgdir/data/server.key"
-psql_su -c "ALTER SYSTEM SET ssl = on" -c "SELECT pg_reload_conf()" >/dev/null
+psql_su -c "ALTER SYSTEM SET ssl = on" -c "ALTER SYSTEM SET log_connections = on" \
+  -c "SELECT pg_reload_conf()" >/dev/null
 sleep 1
 
 step "Wine prefix for « $ORDILUX_WINE_USER », X screen"
@@ -73,10 +80,10 @@ wine_run "$SETUP" /S
 HOME="$WINE_HOME" wineserver -w
 INSTDIR="$WINE_LOCALAPPDATA/Programs/Ordilux"
 [ -f "$INSTDIR/ordilux.exe" ] || fail "the installer put no ordilux.exe in $INSTDIR"
-find "$WINE_USER_DIR" -path '*Start Menu*' -name 'Ordilux.lnk' | grep -q . || fail "no Start-menu entry"
-find -L "$WINE_USER_DIR/Desktop" -maxdepth 1 -name 'Ordilux.lnk' | grep -q . || fail "no desktop shortcut"
+find "$WINE_USER_DIR" -path '*Start Menu*' -name 'Ordilux.lnk' | grep . >/dev/null || fail "no Start-menu entry"
+find -L "$WINE_USER_DIR/Desktop" -maxdepth 1 -name 'Ordilux.lnk' | grep . >/dev/null || fail "no desktop shortcut"
 wine_run reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ordilux' /v DisplayVersion \
-  | grep -q "$VERSION" || fail "the program is not listed among the installed programs"
+  | grep "$VERSION" >/dev/null || fail "the program is not listed among the installed programs"
 
 SETTINGS="$WINE_LOCALAPPDATA/Ordilux"
 mkdir -p "$SETTINGS"
@@ -90,19 +97,17 @@ boxes() { xdotool search --onlyvisible --name '^Ordilux®2023$' 2>/dev/null | wc
 
 PID=""
 start_program() {
-  local started=$SECONDS
   (cd "$INSTDIR" && HOME="$WINE_HOME" USER="$ORDILUX_WINE_USER" LANG=fr_FR.UTF-8 "$WINE" ordilux.exe) \
     >"$WORK/ordilux.log" 2>&1 &
   PID=$!
   STARTED_NS=$(date +%s%N)
-  for _ in $(seq 1 600); do
+  for _ in $(seq 1 3000); do
     [ "$(boxes)" -ge 1 ] && break
     kill -0 "$PID" 2>/dev/null || fail "ordilux.exe ended before its window showed"
-    sleep 0.1
+    sleep 0.02
   done
   [ "$(boxes)" -ge 1 ] || fail "no window after 60 s"
   SHOWN_MS=$((($(date +%s%N) - STARTED_NS) / 1000000))
-  : "$started"
 }
 stop_program() {
   HOME="$WINE_HOME" wineserver -k >/dev/null 2>&1 || true
@@ -121,19 +126,22 @@ step "start, login panel"
 write_settings
 start_program
 step "window shown ${SHOWN_MS} ms after start"
-echo "$SHOWN_MS" > "$OUT/login-ms.txt"
+SHOWN_MS_FIRST=$SHOWN_MS
 sleep 2
 "$SHOT" "$OUT/01-connexion.png"
 log_in
+sleep 3
 "$SHOT" --after-refresh "$OUT/02-tableau-de-bord.png"
 [ "$(boxes)" -eq 1 ] || fail "an error box showed after the login"
 kill -0 "$PID" 2>/dev/null || fail "ordilux.exe ended after the login"
 
-# The look-ups at the places the maximised window gives them on a 1600x900 screen.
+# The controls at the places the maximised window gives them on a 1600x900 screen under Wine
+# (its frame takes the top 22 pixels): the page tabs down the left edge, the look-ups' search box,
+# the first day tile's count.
 lookup() { # tab-y text picture [key after the search]
-  xdotool mousemove 18 "$1" click 1
+  xdotool mousemove 20 "$1" click 1
   sleep 1
-  xdotool mousemove 186 111 click 1
+  xdotool mousemove 176 137 click 1
   xdotool type --delay 40 "$2"
   press Return
   sleep 5
@@ -141,18 +149,18 @@ lookup() { # tab-y text picture [key after the search]
   "$SHOT" "$3"
 }
 step "look-ups"
-lookup 301 'HADJ' "$OUT/03-assures.png" plus
-lookup 355 'METFORMINE' "$OUT/04-tracabilite.png"
+lookup 324 'HADJ' "$OUT/03-assures.png" plus
+lookup 379 'METFORMINE' "$OUT/04-tracabilite.png"
 [ "$(boxes)" -eq 1 ] || fail "an error box showed during the look-ups"
 step "renewals"
-xdotool mousemove 18 409 click 1
+xdotool mousemove 20 433 click 1
 sleep 6
 "$SHOT" "$OUT/05-renouvellements.png"
 
 step "recap of the day's invoices, its PDF on the Desktop"
-xdotool mousemove 18 85 click 1
+xdotool mousemove 20 109 click 1
 sleep 2
-xdotool mousemove "${ORDILUX_SMOKE_TILE_X:-120}" "${ORDILUX_SMOKE_TILE_Y:-170}" click 1
+xdotool mousemove 126 137 click 1
 sleep 6
 "$SHOT" "$OUT/06-recapitulatif.png"
 press ctrl+shift+s
@@ -164,40 +172,81 @@ for _ in $(seq 1 60); do
 done
 [ -n "$pdf" ] || fail "no recap PDF on the Desktop"
 cp "$pdf" "$OUT/"
-pdftotext "$pdf" - | grep -q . || fail "the recap PDF has no text"
+pdftotext "$pdf" - | grep . >/dev/null || fail "the recap PDF has no text"
 step "PDF: $(basename "$pdf") ($(pdfinfo "$pdf" | sed -n 's/^Pages: *//p') pages)"
 [ "$(boxes)" -eq 1 ] || fail "an error box showed after the PDF"
-wine_run cmd /c attrib "$(wine_path "$SETTINGS/config.ini")" 2>/dev/null | tr -d '\r' | grep -q '^ *[A-Z ]*H' \
+wine_run cmd /c attrib "$(wine_path "$SETTINGS/config.ini")" 2>/dev/null | tr -d '\r' | grep '^ *[A-Z ]*H' >/dev/null \
   || fail "config.ini is not hidden"
 stop_program
+
+step "start-up times: Wine started again, and the Linux program on the same demo and screen"
+start_program
+wine_again_ms=$SHOWN_MS
+stop_program
+linux_home="$WORK/linux-home"
+mkdir -p "$linux_home/.local/share/Ordilux"
+cp "$SETTINGS/config.ini" "$SETTINGS/pgpass.conf" "$linux_home/.local/share/Ordilux/"
+chmod 600 "$linux_home/.local/share/Ordilux/pgpass.conf"
+linux_ms=()
+for _ in 1 2; do
+  HOME="$linux_home" XDG_DATA_HOME="$linux_home/.local/share" XDG_RUNTIME_DIR="$WORK" LANG=fr_FR.UTF-8 \
+    "$LINUX_PROGRAM" >"$WORK/linux.log" 2>&1 &
+  linux_pid=$!
+  started_ns=$(date +%s%N)
+  for _ in $(seq 1 600); do
+    [ "$(boxes)" -ge 1 ] && break
+    sleep 0.02
+  done
+  linux_ms+=($((($(date +%s%N) - started_ns) / 1000000)))
+  kill "$linux_pid" 2>/dev/null || true
+  wait "$linux_pid" 2>/dev/null || true
+  sleep 1
+done
+step "login panel: Wine ${SHOWN_MS_FIRST} ms the first time, ${wine_again_ms} ms again; Linux ${linux_ms[*]} ms"
+printf 'wine_first_ms=%s\nwine_again_ms=%s\nlinux_ms=%s\n' "$SHOWN_MS_FIRST" "$wine_again_ms" "${linux_ms[*]}" \
+  > "$OUT/login-ms.txt"
 
 step "TLS verify-full against the server's authority"
 cp "$tls/ca.crt" "$SETTINGS/autorite.crt"
 cp "$tls/other.crt" "$SETTINGS/autre.crt"
 write_settings "SSLMODE=verify-full"$'\r\n'"SSLROOTCERT=$(wine_path "$SETTINGS/autorite.crt")"$'\r\n'
+logged=$(wc -l < "$pgdir/server.log")
 start_program
 sleep 2
 log_in
+sleep 3
 "$SHOT" --after-refresh "$OUT/07-tls-verify-full.png"
 [ "$(boxes)" -eq 1 ] || fail "TLS login with verify-full failed"
-n=$(psql -X -At -h 127.0.0.1 -p "$ORDILUX_TEST_PGPORT" -U "$ORDILUX_TEST_PGSUPERUSER" -d postgres \
-  -c "SELECT count(*) FROM pg_stat_ssl s JOIN pg_stat_activity a USING (pid) WHERE s.ssl AND a.usename = 'pharm'")
-[ "$n" -ge 1 ] || fail "the program's session is not encrypted"
-step "$n encrypted session(s) of pharm"
+# The server notes each session's TLS as it authorises it (the program may close its session
+# after the run, so the live sessions tell nothing).
+sessions=$(tail -n +"$((logged + 1))" "$pgdir/server.log" | grep 'connection authorized: user=pharm' || true)
+[ -n "$sessions" ] || fail "the program opened no session"
+if grep -v 'SSL enabled' <<<"$sessions" >/dev/null; then fail "a session of the program is not encrypted"; fi
+step "$(grep -c . <<<"$sessions") session(s) of pharm, every one encrypted: $(grep -o 'protocol=[^,]*' <<<"$sessions" | sort -u | tr '\n' ' ')"
 stop_program
 
 step "TLS with a wrong authority: the French box"
 write_settings "SSLMODE=verify-full"$'\r\n'"SSLROOTCERT=$(wine_path "$SETTINGS/autre.crt")"$'\r\n'
+logged=$(wc -l < "$pgdir/server.log")
+# At start the program cannot connect: its short box comes first (the window start_program waits
+# for), then the connection dialog, whose "Tester" gives the whole reason.
 start_program
 sleep 2
-log_in
+"$SHOT" "$OUT/08-tls-mauvaise-autorite.png"
+kill -0 "$PID" 2>/dev/null || fail "ordilux.exe ended on a wrong root certificate"
+press Return
+sleep 3
+xdotool mousemove 595 545 click 1
 for _ in $(seq 1 100); do
-  [ "$(boxes)" -ge 2 ] && break
+  [ "$(boxes)" -ge 1 ] && break
   sleep 0.2
 done
 sleep 1
-"$SHOT" "$OUT/08-tls-mauvaise-autorite.png"
-[ "$(boxes)" -ge 2 ] || fail "no error box for a wrong root certificate"
+"$SHOT" "$OUT/09-tls-raison.png"
+[ "$(boxes)" -ge 1 ] || fail "no error box for a wrong root certificate"
+if tail -n +"$((logged + 1))" "$pgdir/server.log" | grep 'connection authorized: user=pharm' >/dev/null; then
+  fail "a session opened with a wrong root certificate"
+fi
 stop_program
 
 step "uninstall: the program goes, the settings stay"

@@ -3,6 +3,7 @@
 // under names with accents and blanks, the program's version resource and the updater's end.
 #include "core/desktop_services.h"
 #include "core/file_saving.h"
+#include "core/platform.h"
 #include "core/settings.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -151,6 +154,28 @@ TEST(FileSaving, SavesUnderNamesWithAccentsAndBlanksAndKeepsTheOldFileOnFailure)
     CloseHandle(held);
     EXPECT_EQ(readBytes(path), QByteArray("second"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1) << "no temporary file left beside it";
+}
+
+// libpq opens its password file and root certificate by narrow names: the name given must reach
+// the file whatever the account's letters, in the ANSI code page or else as the short 8.3 form.
+TEST(NarrowFileNames, ReachTheFileWhateverTheLettersOfItsFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folders[] = {QStringLiteral("Pharmacie"), QStringLiteral("Élodie Hadj"),
+                               QStringLiteral("Ωμέγα Ήλιος"), QStringLiteral("Zoë Ødegård")};
+    for (const QString &name : folders) {
+        const QString folder = dir.path() + u'/' + name;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/pgpass.conf");
+        writeBytes(path, QByteArray("*:*:*:pharm:secret\r\n"));
+        const QByteArray narrow = platform::narrowFileName(path);
+        std::FILE *file = std::fopen(narrow.constData(), "rb");
+        EXPECT_NE(file, nullptr) << name.toStdString() << " given as " << narrow.toStdString();
+        if (file)
+            std::fclose(file);
+    }
+    EXPECT_EQ(platform::narrowFileName(QString()), QByteArray());
 }
 
 TEST(Version, IsReadFromTheProgramsVersionResource)
