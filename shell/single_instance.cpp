@@ -3,6 +3,7 @@
 #include "core/platform.h"
 #include "core/settings.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <QWidget>
 
@@ -73,7 +75,13 @@ bool SingleInstance::becomePrimary()
         qWarning("Ordilux: no private folder for the single-instance lock");
         return true;
     }
-    if (!m_lock.tryLock(0)) {
+    if (!m_lock.tryLock(0) && m_lock.error() == QLockFile::LockFailedError && heldUnderOwnProcessId()) {
+        // A copy that died left a lock naming the very process number this copy was given (Wine
+        // gives the same small numbers again after a restart): no other copy can hold it.
+        m_lock.removeStaleLockFile();
+        m_lock.tryLock(0);
+    }
+    if (!m_lock.isLocked()) {
         if (m_lock.error() == QLockFile::LockFailedError)
             return false; // another copy holds it
         // No lock can be written at all (temporary folder not writable): better one copy too many
@@ -88,6 +96,15 @@ bool SingleInstance::becomePrimary()
         qWarning("Ordilux: %s", qPrintable(m_server->errorString()));
     connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
     return true;
+}
+
+bool SingleInstance::heldUnderOwnProcessId() const
+{
+    qint64 pid = 0;
+    QString hostname;
+    QString application;
+    return m_lock.getLockInfo(&pid, &hostname, &application) && pid == QCoreApplication::applicationPid() &&
+           (hostname.isEmpty() || hostname == QSysInfo::machineHostName());
 }
 
 bool SingleInstance::activatePrimary(const QStringList &arguments)

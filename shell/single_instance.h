@@ -46,6 +46,8 @@ Q_SIGNALS:
     void activationRequested(const QStringList &arguments);
 
 private:
+    // Whether the lock file names this very process (and this machine).
+    bool heldUnderOwnProcessId() const;
     void onNewConnection();
     void raiseWindow();
 

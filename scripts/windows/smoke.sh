@@ -182,6 +182,19 @@ stop_program
 step "start-up times: Wine started again, and the Linux program on the same demo and screen"
 start_program
 wine_again_ms=$SHOWN_MS
+# A second start while the program runs hands over to the first copy and ends: one window stays.
+(cd "$INSTDIR" && HOME="$WINE_HOME" USER="$ORDILUX_WINE_USER" LANG=fr_FR.UTF-8 "$WINE" ordilux.exe) \
+  >"$WORK/second.log" 2>&1 &
+second=$!
+for _ in $(seq 1 300); do
+  kill -0 "$second" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$second" 2>/dev/null && fail "a second start did not end: the running copy did not take it"
+kill -0 "$PID" 2>/dev/null || fail "the first copy ended when a second one started"
+sleep 1
+[ "$(boxes)" -eq 1 ] || fail "a second start left $(boxes) windows"
+step "a second start handed over to the running copy and ended"
 stop_program
 linux_home="$WORK/linux-home"
 mkdir -p "$linux_home/.local/share/Ordilux"

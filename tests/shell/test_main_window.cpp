@@ -6,6 +6,7 @@
 #include "shell/single_instance.h"
 #include "tests/support/main_window_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QSysInfo>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -501,6 +503,25 @@ TEST(SingleInstance, LeftoversOfACopyThatDiedDoNotBlockTheNextOne)
     ASSERT_FALSE(second.becomePrimary());
     ASSERT_TRUE(second.activatePrimary({QStringLiteral("x")}));
     EXPECT_EQ(waitForActivation(first), QStringList({QStringLiteral("x")}));
+}
+
+TEST(SingleInstance, ALockLeftUnderThisCopysOwnProcessNumberIsTakenOver)
+{
+    // Wine gives a new process the small numbers of the processes that ended: a copy that died
+    // may have left a lock naming the process number this copy now has, with its own name.
+    const QString key = uniqueKey();
+    const SingleInstance where(key);
+    QFile lock(where.lockFilePath());
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+               QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() +
+               '\n');
+    lock.close();
+
+    SingleInstance first(key);
+    EXPECT_TRUE(first.becomePrimary());
+    SingleInstance second(key);
+    EXPECT_FALSE(second.becomePrimary()) << "the lock is now truly held";
 }
 
 TEST(SingleInstance, StartsWhenNoLockCanBeWritten)
