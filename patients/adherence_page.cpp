@@ -63,7 +63,8 @@ const std::pair<const char *, const char *> statusChoices[] = {
 const QStringList printedStatusOrder = {QStringLiteral("Interrompu"), QStringLiteral("Faible"),
                                         QStringLiteral("Partiel"), QStringLiteral("Observant")};
 
-GridColumn column(QString title, QString field, int width, Qt::Alignment alignment)
+// Every column of the page's grids sorts its rows.
+GridColumn sortableColumn(QString title, QString field, int width, Qt::Alignment alignment)
 {
     GridColumn c = gridColumn(std::move(title), std::move(field), width, alignment);
     c.sortable = true;
@@ -88,29 +89,34 @@ GridColumn formatted(GridColumn c, CellFormat format, CellRule rule = CellRule::
 grid::GridColumns treatmentColumns()
 {
     grid::GridColumns columns = {
-        boldBlue(column(QStringLiteral("Bénéficiaire"), QStringLiteral("beneficiaire"), 140, Qt::AlignLeft)),
-        column(QStringLiteral("N° Assuré"), QStringLiteral("num_ass"), 100, Qt::AlignLeft),
-        formatted(column(QStringLiteral("Caisse"), QStringLiteral("caisse"), 56, Qt::AlignHCenter),
+        boldBlue(sortableColumn(QStringLiteral("Bénéficiaire"), QStringLiteral("beneficiaire"), 140,
+                                Qt::AlignLeft)),
+        sortableColumn(QStringLiteral("N° Assuré"), QStringLiteral("num_ass"), 100, Qt::AlignLeft),
+        formatted(sortableColumn(QStringLiteral("Caisse"), QStringLiteral("caisse"), 56, Qt::AlignHCenter),
                   CellFormat::Plain, CellRule::FundColour),
-        boldBlue(column(QStringLiteral("Molécule"), QStringLiteral("molecule"), 130, Qt::AlignLeft)),
-        column(QStringLiteral("Délivrances"), QStringLiteral("delivrances"), 60, Qt::AlignHCenter),
-        column(QStringLiteral("Boîtes"), QStringLiteral("boites"), 50, Qt::AlignHCenter),
-        formatted(column(QStringLiteral("1re délivrance"), QStringLiteral("premiere"), 70, Qt::AlignHCenter),
+        boldBlue(sortableColumn(QStringLiteral("Molécule"), QStringLiteral("molecule"), 130, Qt::AlignLeft)),
+        sortableColumn(QStringLiteral("Délivrances"), QStringLiteral("delivrances"), 60, Qt::AlignHCenter),
+        sortableColumn(QStringLiteral("Boîtes"), QStringLiteral("boites"), 50, Qt::AlignHCenter),
+        formatted(sortableColumn(QStringLiteral("1re délivrance"), QStringLiteral("premiere"), 70,
+                                 Qt::AlignHCenter),
                   CellFormat::Date),
-        formatted(
-            column(QStringLiteral("Dernière délivrance"), QStringLiteral("derniere"), 70, Qt::AlignHCenter),
-            CellFormat::Date),
-        formatted(column(QStringLiteral("Fin de couverture"), QStringLiteral("fin_couverture"), 70,
-                         Qt::AlignHCenter),
+        formatted(sortableColumn(QStringLiteral("Dernière délivrance"), QStringLiteral("derniere"), 70,
+                                 Qt::AlignHCenter),
+                  CellFormat::Date),
+        formatted(sortableColumn(QStringLiteral("Fin de couverture"), QStringLiteral("fin_couverture"), 70,
+                                 Qt::AlignHCenter),
                   CellFormat::Date, CellRule::None, true),
-        column(QStringLiteral("Jours couverts"), QStringLiteral("jours_couverts"), 50, Qt::AlignHCenter),
-        column(QStringLiteral("Jours de la période"), QStringLiteral("jours_periode"), 50, Qt::AlignHCenter),
-        formatted(
-            column(QStringLiteral("Observance (%)"), QStringLiteral("observance"), 60, Qt::AlignHCenter),
-            CellFormat::OneDecimal, CellRule::AdherenceRate, true),
-        formatted(column(QStringLiteral("Statut"), QStringLiteral("statut"), 70, Qt::AlignHCenter),
+        sortableColumn(QStringLiteral("Jours couverts"), QStringLiteral("jours_couverts"), 50,
+                       Qt::AlignHCenter),
+        sortableColumn(QStringLiteral("Jours de la période"), QStringLiteral("jours_periode"), 50,
+                       Qt::AlignHCenter),
+        formatted(sortableColumn(QStringLiteral("Observance (%)"), QStringLiteral("observance"), 60,
+                                 Qt::AlignHCenter),
+                  CellFormat::OneDecimal, CellRule::AdherenceRate, true),
+        formatted(sortableColumn(QStringLiteral("Statut"), QStringLiteral("statut"), 70, Qt::AlignHCenter),
                   CellFormat::Plain, CellRule::AdherenceStatus, true),
-        column(QStringLiteral("Jours sans traitement"), QStringLiteral("jours_sans"), 0, Qt::AlignHCenter),
+        sortableColumn(QStringLiteral("Jours sans traitement"), QStringLiteral("jours_sans"), 0,
+                       Qt::AlignHCenter),
     };
     for (GridColumn &c : columns)
         if (c.field != QLatin1String("molecule") && c.field != QLatin1String("beneficiaire"))
@@ -121,19 +127,22 @@ grid::GridColumns treatmentColumns()
 grid::GridColumns householdColumns()
 {
     grid::GridColumns columns = {
-        formatted(column(QStringLiteral("Fin de couverture"), QStringLiteral("fin_couverture"), 100,
-                         Qt::AlignHCenter),
+        formatted(sortableColumn(QStringLiteral("Fin de couverture"), QStringLiteral("fin_couverture"), 100,
+                                 Qt::AlignHCenter),
                   CellFormat::Date, CellRule::None, true),
-        boldBlue(column(QStringLiteral("Bénéficiaire"), QStringLiteral("beneficiaire"), 190, Qt::AlignLeft)),
-        column(QStringLiteral("N° Assuré"), QStringLiteral("num_ass"), 110, Qt::AlignLeft),
-        boldBlue(column(QStringLiteral("Molécule"), QStringLiteral("molecule"), 200, Qt::AlignLeft)),
-        column(QStringLiteral("Dernière délivrance"), QStringLiteral("derniere"), 110, Qt::AlignHCenter),
-        formatted(
-            column(QStringLiteral("Observance (%)"), QStringLiteral("observance"), 90, Qt::AlignHCenter),
-            CellFormat::OneDecimal, CellRule::AdherenceRate, true),
-        formatted(column(QStringLiteral("Statut"), QStringLiteral("statut"), 90, Qt::AlignHCenter),
+        boldBlue(sortableColumn(QStringLiteral("Bénéficiaire"), QStringLiteral("beneficiaire"), 190,
+                                Qt::AlignLeft)),
+        sortableColumn(QStringLiteral("N° Assuré"), QStringLiteral("num_ass"), 110, Qt::AlignLeft),
+        boldBlue(sortableColumn(QStringLiteral("Molécule"), QStringLiteral("molecule"), 200, Qt::AlignLeft)),
+        sortableColumn(QStringLiteral("Dernière délivrance"), QStringLiteral("derniere"), 110,
+                       Qt::AlignHCenter),
+        formatted(sortableColumn(QStringLiteral("Observance (%)"), QStringLiteral("observance"), 90,
+                                 Qt::AlignHCenter),
+                  CellFormat::OneDecimal, CellRule::AdherenceRate, true),
+        formatted(sortableColumn(QStringLiteral("Statut"), QStringLiteral("statut"), 90, Qt::AlignHCenter),
                   CellFormat::Plain, CellRule::AdherenceStatus, true),
-        column(QStringLiteral("Jours sans traitement"), QStringLiteral("jours_sans"), 0, Qt::AlignHCenter),
+        sortableColumn(QStringLiteral("Jours sans traitement"), QStringLiteral("jours_sans"), 0,
+                       Qt::AlignHCenter),
     };
     columns[4].format = CellFormat::Date;
     for (GridColumn &c : columns)

@@ -56,8 +56,9 @@ const std::pair<const char *, const char *> fundChoices[] = {
     {"CASNOS", "2"},
 };
 
-GridColumn column(QString title, QString field, int width, Qt::Alignment alignment,
-                  CellFormat format = CellFormat::Plain)
+// Every column of the page's grids sorts its rows and widens to its longest text.
+GridColumn fittedColumn(QString title, QString field, int width, Qt::Alignment alignment,
+                        CellFormat format = CellFormat::Plain)
 {
     GridColumn c = gridColumn(std::move(title), std::move(field), width, alignment);
     c.sortable = true;
@@ -68,7 +69,8 @@ GridColumn column(QString title, QString field, int width, Qt::Alignment alignme
 
 GridColumn designationColumn(int width)
 {
-    GridColumn c = column(QStringLiteral("Désignation"), QStringLiteral("designation"), width, Qt::AlignLeft);
+    GridColumn c =
+        fittedColumn(QStringLiteral("Désignation"), QStringLiteral("designation"), width, Qt::AlignLeft);
     c.font.bold = true;
     c.foreground = darkBlue;
     c.fitText = false;
@@ -78,34 +80,34 @@ GridColumn designationColumn(int width)
 grid::GridColumns salesColumns()
 {
     grid::GridColumns columns;
-    columns.push_back(column(QStringLiteral("Rang"), QStringLiteral("rang"), 45, Qt::AlignHCenter));
+    columns.push_back(fittedColumn(QStringLiteral("Rang"), QStringLiteral("rang"), 45, Qt::AlignHCenter));
     columns.push_back(designationColumn(320));
-    GridColumn dci = column(QStringLiteral("DCI"), QStringLiteral("dci"), 250, Qt::AlignLeft);
+    GridColumn dci = fittedColumn(QStringLiteral("DCI"), QStringLiteral("dci"), 250, Qt::AlignLeft);
     dci.fitText = false;
     columns.push_back(dci);
-    GridColumn boxes =
-        column(QStringLiteral("Boîtes"), QStringLiteral("boites"), 70, Qt::AlignRight, CellFormat::Count);
+    GridColumn boxes = fittedColumn(QStringLiteral("Boîtes"), QStringLiteral("boites"), 70, Qt::AlignRight,
+                                    CellFormat::Count);
     boxes.font.bold = true;
     columns.push_back(boxes);
-    GridColumn amount =
-        column(QStringLiteral("Montant"), QStringLiteral("montant"), 110, Qt::AlignRight, CellFormat::Amount);
+    GridColumn amount = fittedColumn(QStringLiteral("Montant"), QStringLiteral("montant"), 110,
+                                     Qt::AlignRight, CellFormat::Amount);
     amount.font.bold = true;
     columns.push_back(amount);
-    columns.push_back(
-        column(QStringLiteral("Part"), QStringLiteral("part"), 70, Qt::AlignRight, CellFormat::Percent));
-    columns.push_back(
-        column(QStringLiteral("Cumul"), QStringLiteral("cumul"), 75, Qt::AlignRight, CellFormat::Percent));
-    GridColumn kind = column(QStringLiteral("Classe"), QStringLiteral("classe"), 55, Qt::AlignHCenter);
+    columns.push_back(fittedColumn(QStringLiteral("Part"), QStringLiteral("part"), 70, Qt::AlignRight,
+                                   CellFormat::Percent));
+    columns.push_back(fittedColumn(QStringLiteral("Cumul"), QStringLiteral("cumul"), 75, Qt::AlignRight,
+                                   CellFormat::Percent));
+    GridColumn kind = fittedColumn(QStringLiteral("Classe"), QStringLiteral("classe"), 55, Qt::AlignHCenter);
     kind.font.bold = true;
     columns.push_back(kind);
-    columns.push_back(column(QStringLiteral("Patients"), QStringLiteral("patients"), 70, Qt::AlignRight,
-                             CellFormat::Count));
-    columns.push_back(column(QStringLiteral("Factures"), QStringLiteral("factures"), 70, Qt::AlignRight,
-                             CellFormat::Count));
-    columns.push_back(column(QStringLiteral("Prix moyen"), QStringLiteral("prix_moyen"), 90, Qt::AlignRight,
-                             CellFormat::Amount));
-    columns.push_back(column(QStringLiteral("Évolution"), QStringLiteral("evolution"), 0, Qt::AlignRight,
-                             CellFormat::Percent));
+    columns.push_back(fittedColumn(QStringLiteral("Patients"), QStringLiteral("patients"), 70, Qt::AlignRight,
+                                   CellFormat::Count));
+    columns.push_back(fittedColumn(QStringLiteral("Factures"), QStringLiteral("factures"), 70, Qt::AlignRight,
+                                   CellFormat::Count));
+    columns.push_back(fittedColumn(QStringLiteral("Prix moyen"), QStringLiteral("prix_moyen"), 90,
+                                   Qt::AlignRight, CellFormat::Amount));
+    columns.push_back(fittedColumn(QStringLiteral("Évolution"), QStringLiteral("evolution"), 0,
+                                   Qt::AlignRight, CellFormat::Percent));
     return columns;
 }
 
@@ -113,18 +115,18 @@ grid::GridColumns brandColumns()
 {
     grid::GridColumns columns;
     GridColumn presentation =
-        column(QStringLiteral("Présentation"), QStringLiteral("presentation"), 150, Qt::AlignLeft);
+        fittedColumn(QStringLiteral("Présentation"), QStringLiteral("presentation"), 150, Qt::AlignLeft);
     presentation.fitText = false;
     columns.push_back(presentation);
     columns.push_back(designationColumn(320));
-    GridColumn boxes =
-        column(QStringLiteral("Boîtes"), QStringLiteral("boites"), 70, Qt::AlignRight, CellFormat::Count);
+    GridColumn boxes = fittedColumn(QStringLiteral("Boîtes"), QStringLiteral("boites"), 70, Qt::AlignRight,
+                                    CellFormat::Count);
     boxes.font.bold = true;
     columns.push_back(boxes);
-    columns.push_back(column(QStringLiteral("Part des boîtes"), QStringLiteral("part_boites"), 100,
-                             Qt::AlignRight, CellFormat::Percent));
+    columns.push_back(fittedColumn(QStringLiteral("Part des boîtes"), QStringLiteral("part_boites"), 100,
+                                   Qt::AlignRight, CellFormat::Percent));
     columns.push_back(
-        column(QStringLiteral("PPA"), QStringLiteral("ppa"), 80, Qt::AlignRight, CellFormat::Amount));
+        fittedColumn(QStringLiteral("PPA"), QStringLiteral("ppa"), 80, Qt::AlignRight, CellFormat::Amount));
     return columns;
 }
 
