@@ -224,7 +224,7 @@ void setSalesChoices(Query &query, const SalesRange &range, const QString &fundD
     query.setParam(QStringLiteral("FUND"), fundDigit);
     query.setParam(QStringLiteral("GROUPING"),
                    grouping == SalesGrouping::Molecule ? QStringLiteral("D") : QStringLiteral("M"));
-    query.setParam(QStringLiteral("SEARCH"), search.trimmed());
+    query.setParam(QStringLiteral("SEARCH"), withControlsAsBlanks(search).trimmed());
 }
 
 void setBrandChoices(Query &query, const SalesRange &range, const QString &fundDigit, const QString &product)

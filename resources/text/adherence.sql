@@ -1,7 +1,8 @@
 -- Observance of the chronic treatments over the last :MONTHS months up to :TODAY (the workstation's
 -- today): one row per chronic treatment, worst proportion of days covered first.
 -- A treatment is a beneficiary and a molecule (the medicine itself when it has no DCI code), so a
--- switch to another brand of the molecule goes on the same treatment.
+-- switch to another brand of the molecule goes on the same treatment. A beneficiary is an insured
+-- number and a rank, matched as a pair; a missing rank is the empty one.
 -- A dispensing is one invoice of the treatment dated from the same day :MONTHS months before
 -- :TODAY (included) to :TODAY: its supply is the longest duration of the treatment's lines on
 -- it, its boxes their quantities' sum. Only supplies of 28 days or more count.
@@ -60,7 +61,7 @@ AND CAST(:TODAY AS DATE)
 -- application numbers its invoices in date order), each line kept only when its invoice is dated
 -- in the period. Should the numbers not follow the dates, the pass grows but the rows stay the same.
 long_lines AS (
-SELECT f.num_fact, f.date_fact::DATE date_fact, f.code_centre_as, f.num_assure, f.rang_ad,
+SELECT f.num_fact, f.date_fact::DATE date_fact, f.code_centre_as, f.num_assure, COALESCE(f.rang_ad, '') rang_ad,
 md.treatment, d.qte, d.duree_trait
 FROM bounds b
 JOIN detail_fact d ON d.num_fact >= b.lo AND d.num_fact <= b.hi

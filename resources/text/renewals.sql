@@ -1,10 +1,11 @@
 -- The long treatments that run out in the next :DAYS days, or ran out in the last :LATE days:
 -- one row per beneficiary and treatment, its due date first.
 -- A treatment is a beneficiary and a molecule (the medicine itself when it has no DCI code), so
--- a renewal under another brand ends the earlier one. Only its latest dispensing counts (latest
--- invoice date, then the highest invoice number): its duration is the longest of the treatment's
--- lines on that invoice, its quantity their sum, its fund that of the invoice. Only durations
--- above 40 days are long treatments.
+-- a renewal under another brand ends the earlier one. A beneficiary is an insured number and a
+-- rank, matched as a pair; a missing rank is the empty one. Only its latest dispensing counts
+-- (latest invoice date, then the highest invoice number): its duration is the longest of the
+-- treatment's lines on that invoice, its quantity their sum, its fund that of the invoice. Only
+-- durations above 40 days are long treatments.
 -- A dispensing older than the longest duration in the data has run out before the window opens:
 -- only the invoices since then (the period) are read, through the invoice-date index, and their
 -- lines through the invoice-number index. The lateral sub-selects with OFFSET 0 keep the planner
@@ -24,7 +25,7 @@ FROM medicament m
 -- their dispensings can give a row.
 open_treatments AS MATERIALIZED (
 SELECT DISTINCT l.num_assure, l.rang_ad, t.treatment
-FROM (SELECT f.num_assure, f.rang_ad, df.num_enr
+FROM (SELECT f.num_assure, COALESCE(f.rang_ad, '') rang_ad, df.num_enr
 FROM facture f
 CROSS JOIN LATERAL (SELECT d.num_enr, d.duree_trait FROM detail_fact d
 WHERE d.num_fact = f.num_fact OFFSET 0) df
@@ -36,13 +37,13 @@ JOIN medicine_treatment t ON t.num_enr = l.num_enr
 -- Every line of the period of those beneficiaries and treatments.
 treatment_lines AS (
 SELECT l.*, t.treatment
-FROM (SELECT f.num_fact, f.date_fact::DATE date_fact, f.code_centre_as, f.num_assure, f.rang_ad,
+FROM (SELECT f.num_fact, f.date_fact::DATE date_fact, f.code_centre_as, f.num_assure, COALESCE(f.rang_ad, '') rang_ad,
 df.num_enr, df.qte, df.duree_trait
 FROM facture f
 CROSS JOIN LATERAL (SELECT d.num_enr, d.qte, d.duree_trait FROM detail_fact d
 WHERE d.num_fact = f.num_fact OFFSET 0) df
 WHERE f.date_fact >= (SELECT first_day FROM bounds)
-AND (f.num_assure, f.rang_ad) IN (SELECT o.num_assure, o.rang_ad FROM open_treatments o)
+AND (f.num_assure, COALESCE(f.rang_ad, '')) IN (SELECT o.num_assure, o.rang_ad FROM open_treatments o)
 OFFSET 0) l
 JOIN medicine_treatment t ON t.num_enr = l.num_enr
 JOIN open_treatments o ON o.num_assure = l.num_assure AND o.rang_ad = l.rang_ad AND o.treatment = t.treatment

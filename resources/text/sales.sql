@@ -8,8 +8,8 @@
 -- when the cumulative share of the period's amount up to and including it is at most 80 %, B when
 -- it is above 80 % and at most 95 %, C above 95 %. The comparison is made on exact sums.
 -- :SEARCH (empty for none) narrows the rows shown to the products of which a medicine holds the
--- text in its designation or DCI name, as plain text, ignoring case; ranks, shares and classes
--- stay those of the whole period.
+-- text in its designation or in its DCI name (each on its own: a text across both finds nothing),
+-- as plain text, ignoring case; ranks, shares and classes stay those of the whole period.
 -- Évolution compares the boxes with the same dates one year earlier (29 February gives the 28th),
 -- empty when there were none then.
 -- Every row also carries the period's figures: products, class A products, boxes, the lines'
@@ -47,7 +47,8 @@ FROM medicines m
 matching AS (
 SELECT DISTINCT m.product FROM medicines m
 WHERE CAST(:SEARCH AS TEXT) = ''
-OR STRPOS(UPPER(CONCAT(m.designation, ' ', m.nom_dci)), UPPER(CAST(:SEARCH AS TEXT))) > 0
+OR STRPOS(UPPER(m.designation), UPPER(CAST(:SEARCH AS TEXT))) > 0
+OR STRPOS(UPPER(COALESCE(m.nom_dci, '')), UPPER(CAST(:SEARCH AS TEXT))) > 0
 ),
 -- The period's lines: one pass over the invoice-number index between the period's first and last
 -- invoice numbers (the dispensing application numbers its invoices in date order), each line
@@ -55,7 +56,7 @@ OR STRPOS(UPPER(CONCAT(m.designation, ' ', m.nom_dci)), UPPER(CAST(:SEARCH AS TE
 -- cheaper than one index probe per invoice; should the numbers not follow the dates, the pass
 -- grows but the rows stay the same.
 lines AS (
-SELECT p.id, f.num_assure || f.rang_ad beneficiary, f.num_fact, d.qte, d.mont
+SELECT p.id, f.num_assure, COALESCE(f.rang_ad, '') rang_ad, f.num_fact, d.qte, d.mont
 FROM period b
 JOIN detail_fact d ON d.num_fact >= b.lo AND d.num_fact <= b.hi
 JOIN facture f ON f.num_fact = d.num_fact
@@ -63,11 +64,15 @@ JOIN products p ON p.num_enr = d.num_enr
 WHERE f.date_fact >= CAST(:FIRST_DAY AS DATE) AND f.date_fact < CAST(:LAST_DAY AS DATE) + 1
 AND (CAST(:FUND AS TEXT) = '' OR LEFT(f.code_centre_as, 1) = CAST(:FUND AS TEXT))
 ),
--- Patients and invoices are distinct counts within each product, compared byte by byte.
+-- Patients and invoices are distinct counts within each product, compared byte by byte. A patient
+-- is an insured number and a rank taken as a pair (glued together, number 99900000001 rank 12
+-- and number 999000000011 rank 2 would be one), a missing rank being the empty one; an invoice
+-- without insured number has no patient.
 sales AS (
 SELECT n.product, n.designation, n.nom_dci, s.boites, s.montant, s.patients, s.factures
 FROM (SELECT l.id, SUM(l.qte) boites, SUM(l.mont) montant,
-COUNT(DISTINCT l.beneficiary COLLATE "C") patients, COUNT(DISTINCT l.num_fact COLLATE "C") factures
+COUNT(DISTINCT CASE WHEN l.num_assure IS NOT NULL THEN ROW(l.num_assure COLLATE "C", l.rang_ad COLLATE "C") END) patients,
+COUNT(DISTINCT l.num_fact COLLATE "C") factures
 FROM lines l GROUP BY l.id) s
 JOIN (SELECT DISTINCT p.id, p.product, p.designation, p.nom_dci FROM products p) n ON n.id = s.id
 ),

@@ -351,6 +351,30 @@ TEST_F(AdherenceTest, StatementGivesTheFiguresWorkedOutByHand)
     EXPECT_TRUE(two.contains(
         "ZERROUK NADIA|LEVOTHYROXINE|3|6|2022-06-01|2024-01-02|2024-03-01|180|670|26.9|Faible|30|CASNOS"))
         << two.join(u'\n').toStdString();
+    // The treatments seen over 24 months only, in the statement's order.
+    const QStringList older = {
+        "REZIG ALI|AMLODIPINE|2|2|2022-12-01|2023-02-01|2023-03-02|60|487|12.3|Interrompu|395|CNAS",
+        "REZIG SARA|AMLODIPINE|2|2|2022-12-15|2023-02-15|2023-03-16|60|473|12.7|Interrompu|381|CNAS",
+        "REZIG NOUR|AMLODIPINE|2|4|2023-01-01|2023-03-01|2023-03-30|60|456|13.2|Interrompu|367|CNAS",
+    };
+    QStringList olderShown;
+    for (const QString &row : two)
+        if (std::any_of(older.begin(), older.end(), [&row](const QString &o) {
+                return o.section(u'|', 0, 0) == row.section(u'|', 0, 0);
+            }))
+            olderShown << row;
+    EXPECT_EQ(olderShown, older);
+    // The number without rank shows with its dash, as the others.
+    Query numbers(connection);
+    numbers.loadTemplate(QStringLiteral("adherence"));
+    setAdherenceChoices(numbers, fixtureToday, AdherenceChoices{24, {}, {}, QStringLiteral("amlodipine")});
+    numbers.open();
+    QStringList shownNumbers;
+    for (int r = 0; r < numbers.rowCount(); ++r)
+        shownNumbers << numbers.rawText(r, numbers.columnIndex(QStringLiteral("num_ass")));
+    for (const char *number : {"99900000001-12", "999000000011-2", "999000000012-"})
+        EXPECT_TRUE(shownNumbers.contains(QLatin1String(number)))
+            << number << ": " << shownNumbers.join(u' ').toStdString();
 }
 
 // The statement against the test's own count of the raw lines, for every choice of the page, on

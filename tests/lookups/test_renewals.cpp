@@ -49,6 +49,9 @@ const QString ahmed = QStringLiteral("BENALI AHMED 3 3 90 F01");
 const QString karim = QStringLiteral("HADDAD KARIM 8 2 60 F10");
 const QString nadia = QStringLiteral("ZERROUK NADIA -10 2 60 F03");
 const QString amina = QStringLiteral("BOUZID AMINA 0 2 60 F08");
+const QString nour = QStringLiteral("REZIG NOUR 20 2 60 F14");
+const QString ali = QStringLiteral("REZIG ALI 24 2 60 F15");
+const QString sara = QStringLiteral("REZIG SARA 25 2 60 F16");
 
 class RenewalsTest : public ::testing::Test
 {
@@ -126,9 +129,12 @@ TEST_F(RenewalsTest, StatementKeepsTheLatestLongDispensingOfEachTreatmentDueInTh
         // Renewed under another brand (SAIDI), 40 days after a long one (KACI), 11 days overdue
         // (MANSOURI) and followed by a short dispensing (LARBI): never. Due on the first overdue
         // day (NADIA, 10 days) and today (AMINA): always, with and without the overdue.
-        {7, true, "", {nadia, amina, ahmed}},   {7, false, "", {amina, ahmed}},
-        {3, false, "", {amina, ahmed}},         {15, true, "", {nadia, amina, ahmed, karim}},
-        {30, false, "", {amina, ahmed, karim}}, {15, true, "CNAS", {ahmed, karim}},
+        {7, true, "", {nadia, amina, ahmed}},
+        {7, false, "", {amina, ahmed}},
+        {3, false, "", {amina, ahmed}},
+        {15, true, "", {nadia, amina, ahmed, karim}},
+        {30, false, "", {amina, ahmed, karim, nour, ali, sara}},
+        {15, true, "CNAS", {ahmed, karim}},
         {7, true, "CASNOS", {nadia, amina}},
     };
     for (const auto &c : cases) {

@@ -64,7 +64,8 @@ struct RawLine
     QString invoice;
     QDate day;
     QString fund; // first digit of CODE_CENTRE_AS
-    QString beneficiary;
+    // Insured number and rank, a missing rank read as the empty one; none without number.
+    std::optional<std::pair<QString, QString>> beneficiary;
     qint64 invoiceCents = 0;
     qint64 surchargeCents = 0;
     bool hasLine = false;
@@ -94,24 +95,28 @@ RawData readRaw(const QString &where)
         raw.medicines[key] = parts;
     }
     for (const QString &row : test::queryAsSuperuser(
-             QStringLiteral("SELECT CONCAT(f.num_fact, '|', f.date_fact::DATE, '|', LEFT(COALESCE(f.code_centre_as, ''), 1), "
-                            "'|', f.num_assure, f.rang_ad, '|', ROUND(f.mont_fact * 100), '|', "
-                            "ROUND((f.mont_maj + f.mont_maj_fae) * 100), '|', d.num_fact IS NOT NULL, '|', "
-                            "COALESCE(d.num_enr, ''), '|', COALESCE(d.qte, 0), '|', COALESCE(ROUND(d.mont * 100), 0)) "
-                            "FROM %1facture f LEFT JOIN %1detail_fact d ON d.num_fact = f.num_fact")
+             QStringLiteral(
+                 "SELECT CONCAT(f.num_fact, '|', f.date_fact::DATE, '|', LEFT(COALESCE(f.code_centre_as, "
+                 "''), 1), "
+                 "'|', f.num_assure IS NOT NULL, '|', f.num_assure, '|', f.rang_ad, '|', "
+                 "ROUND(f.mont_fact * 100), '|', ROUND((f.mont_maj + f.mont_maj_fae) * 100), '|', "
+                 "d.num_fact IS NOT NULL, '|', COALESCE(d.num_enr, ''), '|', COALESCE(d.qte, 0), '|', "
+                 "COALESCE(ROUND(d.mont * 100), 0)) "
+                 "FROM %1facture f LEFT JOIN %1detail_fact d ON d.num_fact = f.num_fact")
                  .arg(p))) {
         const QStringList parts = row.split(QLatin1Char('|'));
         RawLine line;
         line.invoice = parts.at(0);
         line.day = QDate::fromString(parts.at(1), Qt::ISODate);
         line.fund = parts.at(2);
-        line.beneficiary = parts.at(3);
-        line.invoiceCents = parts.at(4).toLongLong();
-        line.surchargeCents = parts.at(5).toLongLong();
-        line.hasLine = parts.at(6) == QLatin1String("t");
-        line.medicine = parts.at(7);
-        line.boxes = parts.at(8).toLongLong();
-        line.cents = parts.at(9).toLongLong();
+        if (parts.at(3) == QLatin1String("t"))
+            line.beneficiary = std::pair(parts.at(4), parts.at(5));
+        line.invoiceCents = parts.at(6).toLongLong();
+        line.surchargeCents = parts.at(7).toLongLong();
+        line.hasLine = parts.at(8) == QLatin1String("t");
+        line.medicine = parts.at(9);
+        line.boxes = parts.at(10).toLongLong();
+        line.cents = parts.at(11).toLongLong();
         raw.lines.push_back(line);
     }
     return raw;
@@ -124,7 +129,7 @@ struct ExpectedRow
     QString dci;
     qint64 boxes = 0;
     qint64 cents = 0;
-    QSet<QString> patients;
+    QSet<std::pair<QString, QString>> patients;
     QSet<QString> invoices;
     qint64 cumulativeCents = 0;
     int rank = 0;
@@ -164,8 +169,8 @@ Expected expectedSales(const RawData &raw, const SalesRange &range, const QStrin
             names[key] = name;
         if (!m.at(5).isEmpty() && (!dcis.count(key) || m.at(5) < dcis[key]))
             dcis[key] = m.at(5);
-        if (search.isEmpty() ||
-            (designationOf(m) + QLatin1Char(' ') + m.at(5)).contains(search.trimmed(), Qt::CaseInsensitive))
+        if (search.isEmpty() || designationOf(m).contains(search.trimmed(), Qt::CaseInsensitive) ||
+            m.at(5).contains(search.trimmed(), Qt::CaseInsensitive))
             found.insert(key);
     }
     const auto inFund = [&fund](const RawLine &l) { return fund.isEmpty() || l.fund == fund; };
@@ -189,7 +194,8 @@ Expected expectedSales(const RawData &raw, const SalesRange &range, const QStrin
         row.dci = dcis.count(key) ? dcis[key] : QString();
         row.boxes += l.boxes;
         row.cents += l.cents;
-        row.patients.insert(l.beneficiary);
+        if (l.beneficiary)
+            row.patients.insert(*l.beneficiary);
         row.invoices.insert(l.invoice);
         expected.totalCents += l.cents;
         expected.boxes += l.boxes;
@@ -381,6 +387,68 @@ TEST_F(SalesTest, TheClassesFallOnAndJustPastTheLimits)
     EXPECT_EQ(gap, QStringLiteral("Montant des lignes 19,00 + majorations 0,00 + écart 0,01 = C.A 19,01"));
 }
 
+// "rank designation patients invoices boxes" of each row, worked out by hand.
+TEST_F(SalesTest, PatientsAndInvoicesCountedByHand)
+{
+    const struct
+    {
+        int daysBack;
+        const char *fund;
+        SalesGrouping grouping;
+        QStringList rows;
+    } cases[] = {
+        // Number 99900000001 rank 12, number 999000000011 rank 2, number 999000000012 without rank.
+        {30, "", SalesGrouping::Medicine, {"1 ZYRTEC 10 B/15 COMPRIME 3 3 3"}},
+        {30, "", SalesGrouping::Molecule, {"1 CETIRIZINE 3 3 3"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("D-%1, fund '%2', grouping %3")
+                         .arg(c.daysBack)
+                         .arg(QLatin1String(c.fund))
+                         .arg(int(c.grouping))
+                         .toStdString());
+        const QDate day = serverToday.addDays(-c.daysBack);
+        auto query = sales({day, day}, QLatin1String(c.fund), c.grouping);
+        QStringList rows;
+        for (query->first(); !query->eof(); query->next())
+            if (!query->fieldText(QStringLiteral("rang")).isEmpty())
+                rows << QStringList{query->fieldText(QStringLiteral("rang")),
+                                    query->fieldText(QStringLiteral("designation")),
+                                    query->fieldText(QStringLiteral("patients")),
+                                    query->fieldText(QStringLiteral("factures")),
+                                    query->fieldText(QStringLiteral("boites"))}
+                            .join(QLatin1Char(' '));
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
+// The search finds a text in the designation or in the DCI name, never across the two.
+TEST_F(SalesTest, TheSearchMatchesTheDesignationOrTheDciEachAlone)
+{
+    const struct
+    {
+        QString where;
+        const char *search;
+        bool found;
+    } cases[] = {
+        {schema, "SACHET AMOX", false},    {schema, "SACHET", true},    {schema, "AMOX", true},
+        {QString(), "GELULE AMOX", false}, {QString(), "GELULE", true}, {QString(), "AMOX", true},
+        {QString(), "COMP PARA", false},   {QString(), "COMP", true},   {QString(), "PARA", true},
+    };
+    const SalesRange year = salesPeriodRange(SalesPeriod::LastTwelveMonths, serverToday);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("schema '%1', search '%2'").arg(c.where, QLatin1String(c.search)).toStdString());
+        test::useSchema(c.where);
+        connection.close();
+        for (const SalesGrouping grouping : {SalesGrouping::Medicine, SalesGrouping::Molecule}) {
+            auto query = sales(year, QString(), grouping, QLatin1String(c.search));
+            const bool none = query->rowCount() == 1 && query->fieldText(QStringLiteral("rang")).isEmpty();
+            EXPECT_EQ(!none, c.found) << query->rowCount() << " row(s), grouping " << int(grouping);
+        }
+    }
+}
+
 TEST_F(SalesTest, StatementMatchesItsOwnComputationForEveryPeriodFundAndGrouping)
 {
     const QDate today = serverToday;
@@ -413,7 +481,8 @@ TEST_F(SalesTest, StatementMatchesItsOwnComputationForEveryPeriodFundAndGrouping
                 }
         // The search keeps the ranks and classes of the whole period, in plain text.
         const SalesRange year = salesPeriodRange(SalesPeriod::LastTwelveMonths, today);
-        for (const char *search : {"glu", "GLUFORMIN", "paracetamol", "50%", "o'", "  dol  ", "zzz"})
+        for (const char *search :
+             {"glu", "GLUFORMIN", "paracetamol", "50%", "o'", "  dol  ", "zzz", "SACHET AMOX"})
             for (const SalesGrouping grouping : {SalesGrouping::Medicine, SalesGrouping::Molecule}) {
                 SCOPED_TRACE(QStringLiteral("schema '%1', search '%2', grouping %3")
                                  .arg(where, QString::fromUtf8(search))
