@@ -1,23 +1,11 @@
 #include "sales/sales_page.h"
 
-#include "pages/compute_schedule.h"
-
 #include "core/clock.h"
-#include "core/desktop_services.h"
-#include "core/formats.h"
-#include "core/product.h"
-#include "core/settings.h"
-#include "data/connection.h"
-#include "data/connection_guard.h"
 #include "data/query.h"
 #include "pages/page_frame.h"
-#include "pages/speed_settings.h"
-#include "reports/report_layout.h"
 #include "reports/report_layouter.h"
-#include "reports/report_output.h"
 #include "ui/charts/pareto_chart.h"
 #include "ui/grid/data_grid.h"
-#include "ui/run_state.h"
 #include "ui/slot_guard.h"
 
 #include <QCalendarWidget>
@@ -26,11 +14,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <numeric>
 
 namespace ordilux {
 
@@ -39,12 +27,25 @@ using grid::GridColumn;
 
 namespace {
 
-const QColor ground(224, 248, 247);
 const QColor darkBlue(0, 64, 128);
-const QString settingsSection = QStringLiteral("VENTES");
-const QString settingsKey = QStringLiteral("PERIODE");
 constexpr int paretoItems = 30;
-constexpr int longestRangeYears = 5;
+
+const StatementPageDescription &description()
+{
+    static const StatementPageDescription page{
+        .name = QStringLiteral("salesPage"),
+        .icon = QStringLiteral("sales_bars"),
+        .title = QStringLiteral("Ventes par produit"),
+        .namePrefix = QStringLiteral("sales"),
+        .summaryName = QStringLiteral("salesSummary"),
+        .statement = QStringLiteral("sales"),
+        .speedSettings = salesSpeedSettings,
+        .pdfName = QStringLiteral("VENTES"),
+        .settingsSection = QStringLiteral("VENTES"),
+        .settingsKey = QStringLiteral("PERIODE"),
+    };
+    return page;
+}
 
 const char *const periodTexts[] = {"Mois en cours", "Mois précédent", "Depuis le 1er janvier",
                                    "12 derniers mois", "Du … au …"};
@@ -56,7 +57,7 @@ const std::pair<const char *, const char *> fundChoices[] = {
     {"CASNOS", "2"},
 };
 
-// Every column of the page's grids sorts its rows and widens to its longest text.
+// Every column of the page's grids sorts its rows and widens to its texts.
 GridColumn fittedColumn(QString title, QString field, int width, Qt::Alignment alignment,
                         CellFormat format = CellFormat::Plain)
 {
@@ -130,30 +131,6 @@ grid::GridColumns brandColumns()
     return columns;
 }
 
-SalesPeriod rememberedPeriod()
-{
-    const int index = settings::readInt(settingsSection, settingsKey, int(SalesPeriod::LastTwelveMonths));
-    return index >= 0 && index <= int(SalesPeriod::Range) ? SalesPeriod(index)
-                                                          : SalesPeriod::LastTwelveMonths;
-}
-
-// An amount as the server writes it ("-12.5", "1234.56") in cents, exactly.
-qint64 centsOf(const QString &text)
-{
-    const bool negative = text.startsWith(u'-');
-    const QString digits = negative ? text.mid(1) : text;
-    const qsizetype point = digits.indexOf(u'.');
-    const qint64 whole = (point < 0 ? digits : digits.left(point)).toLongLong();
-    const QString fraction = point < 0 ? QString() : (digits.mid(point + 1) + QStringLiteral("00")).left(2);
-    const qint64 cents = whole * 100 + fraction.toLongLong();
-    return negative ? -cents : cents;
-}
-
-QString amountOfCents(qint64 cents)
-{
-    return formats::amountText(double(cents) / 100.0, QLocale());
-}
-
 QString dayText(const QDate &day)
 {
     return day.toString(QStringLiteral("dd/MM/yyyy"));
@@ -161,157 +138,10 @@ QString dayText(const QDate &day)
 
 } // namespace
 
-// The rows of the last successful computation, none before it. The sales statement's row that
-// carries only the period's figures (an empty rank) is no product.
-class SalesPage::RowsSource final : public grid::GridSource
-{
-public:
-    RowsSource(const std::unique_ptr<Query> &rows, bool figuresRow) : m_rows(rows), m_figuresRow(figuresRow)
-    {
-    }
-    int rowCount() const override
-    {
-        if (!m_rows)
-            return 0;
-        const int rows = m_rows->rowCount();
-        if (m_figuresRow && rows == 1 &&
-            m_rows->rawText(0, m_rows->columnIndex(QStringLiteral("rang"))).isEmpty())
-            return 0;
-        return rows;
-    }
-    int fieldIndex(const QString &name) const override { return m_rows ? m_rows->columnIndex(name) : -1; }
-    QVariant value(int row, int field) const override { return m_rows->value(row, field); }
-
-private:
-    const std::unique_ptr<Query> &m_rows;
-    bool m_figuresRow;
-};
-
-SalesRange salesPeriodRange(SalesPeriod period, const QDate &today, const QDate &from, const QDate &to)
-{
-    const QDate firstOfMonth(today.year(), today.month(), 1);
-    switch (period) {
-    case SalesPeriod::CurrentMonth:
-        return {firstOfMonth, today};
-    case SalesPeriod::PreviousMonth:
-        return {firstOfMonth.addMonths(-1), firstOfMonth.addDays(-1)};
-    case SalesPeriod::SinceJanuary:
-        return {QDate(today.year(), 1, 1), today};
-    case SalesPeriod::LastTwelveMonths:
-        return {today.addYears(-1), today};
-    case SalesPeriod::Range:
-        break;
-    }
-    return {from, to};
-}
-
-QString salesRangeError(const SalesRange &range)
-{
-    if (!range.first.isValid() || !range.last.isValid())
-        return QStringLiteral("Saisissez les deux dates de la période.");
-    if (range.first > range.last)
-        return QStringLiteral("La date de début est postérieure à la date de fin.");
-    if (range.last > range.first.addYears(longestRangeYears))
-        return QStringLiteral("La période ne peut pas dépasser 5 ans.");
-    return {};
-}
-
-void setSalesChoices(Query &query, const SalesRange &range, const QString &fundDigit, SalesGrouping grouping,
-                     const QString &search)
-{
-    query.setParam(QStringLiteral("FIRST_DAY"), range.first.toString(Qt::ISODate));
-    query.setParam(QStringLiteral("LAST_DAY"), range.last.toString(Qt::ISODate));
-    query.setParam(QStringLiteral("FUND"), fundDigit);
-    query.setParam(QStringLiteral("GROUPING"),
-                   grouping == SalesGrouping::Molecule ? QStringLiteral("D") : QStringLiteral("M"));
-    query.setParam(QStringLiteral("SEARCH"), withControlsAsBlanks(search).trimmed());
-}
-
-void setBrandChoices(Query &query, const SalesRange &range, const QString &fundDigit, const QString &product)
-{
-    query.setParam(QStringLiteral("FIRST_DAY"), range.first.toString(Qt::ISODate));
-    query.setParam(QStringLiteral("LAST_DAY"), range.last.toString(Qt::ISODate));
-    query.setParam(QStringLiteral("FUND"), fundDigit);
-    query.setParam(QStringLiteral("PRODUCT"), product);
-}
-
-// A year's lines are half a million rows to sort: room to do it in memory, and no just-in-time
-// compilation, which costs more than it saves here.
-void openSalesQuery(Query &query)
-{
-    openWithSpeedSettings(query, salesSpeedSettings);
-}
-
-SalesTotals salesTotals(const Query &sales)
-{
-    SalesTotals totals;
-    if (!sales.isOpen() || sales.rowCount() == 0)
-        return totals;
-    const auto text = [&sales](const char *field) {
-        return sales.rawText(0, sales.columnIndex(QLatin1String(field)));
-    };
-    totals.products = text("nb_produits").toLongLong();
-    totals.classA = text("nb_classe_a").toLongLong();
-    totals.boxes = text("boites_total").toLongLong();
-    totals.lineCents = centsOf(text("montant_lignes"));
-    totals.surchargeCents = centsOf(text("majorations"));
-    totals.turnoverCents = centsOf(text("ca"));
-    return totals;
-}
-
-QString reconciliationText(const SalesTotals &totals)
-{
-    const qint64 gap = totals.turnoverCents - totals.lineCents - totals.surchargeCents;
-    QString text = QStringLiteral("Montant des lignes %1 + majorations %2")
-                       .arg(amountOfCents(totals.lineCents), amountOfCents(totals.surchargeCents));
-    if (gap != 0)
-        text += QStringLiteral(" + écart %1").arg(amountOfCents(gap));
-    return text + QStringLiteral(" = C.A %1").arg(amountOfCents(totals.turnoverCents));
-}
-
-QString salesSummaryText(const SalesTotals &totals)
-{
-    const QLocale locale;
-    const auto count = [&locale](qint64 value) { return formats::countText(double(value), locale); };
-    return QStringLiteral("%1 produit(s) - Montant %2 - %3 boîte(s) - Classe A : %4 produit(s)     %5")
-        .arg(count(totals.products), amountOfCents(totals.lineCents), count(totals.boxes),
-             count(totals.classA), reconciliationText(totals));
-}
-
-QString lowestPriceShareText(const Query &brands)
-{
-    // The statement repeats each group's share on every one of its rows, groups one after the other.
-    const int presentation = brands.columnIndex(QStringLiteral("presentation"));
-    const int share = brands.columnIndex(QStringLiteral("part_prix_bas"));
-    QStringList groups;
-    QString previous;
-    for (int row = 0; row < brands.rowCount(); ++row) {
-        const QString group = brands.rawText(row, presentation);
-        if (row > 0 && group == previous)
-            continue;
-        previous = group;
-        groups << QStringLiteral("%1 % (%2)")
-                      .arg(formats::amountText(brands.value(row, share).toDouble(), QLocale()), group);
-    }
-    if (groups.isEmpty())
-        return {};
-    return QStringLiteral("Part au PPA le plus bas : ") + groups.join(QStringLiteral(" – "));
-}
-
 SalesPage::SalesPage(Connection *connection, RunState *runs, QWidget *parent)
-    : QWidget(parent), m_connection(connection), m_rowsSource(std::make_unique<RowsSource>(m_rows, true)),
-      m_brandsSource(std::make_unique<RowsSource>(m_brands, false))
+    : StatementPage(description(), connection, runs, parent)
 {
-    m_schedule = new ComputeSchedule(this, runs, [this] { compute(); });
-    setObjectName(QStringLiteral("salesPage"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(
-        titleStrip(QStringLiteral("sales_bars"), QStringLiteral("Ventes par produit"), ground, this));
-
-    QHBoxLayout *row = nullptr;
-    layout->addWidget(searchStrip(ground, this, &row));
+    QHBoxLayout *row = choiceRow();
     row->setSpacing(8);
     m_period = new QComboBox(this);
     m_period->setObjectName(QStringLiteral("salesPeriod"));
@@ -352,52 +182,21 @@ SalesPage::SalesPage(Connection *connection, RunState *runs, QWidget *parent)
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumWidth(170);
     row->addWidget(m_search);
-    m_refresh = new QPushButton(QStringLiteral("Actualiser"), this);
-    m_refresh->setObjectName(QStringLiteral("salesRefresh"));
-    row->addWidget(m_refresh);
-    m_print = new QPushButton(QStringLiteral("Imprimer"), this);
-    m_print->setObjectName(QStringLiteral("salesPrint"));
-    row->addWidget(m_print);
-    m_pdf = new QPushButton(QStringLiteral("PDF"), this);
-    m_pdf->setObjectName(QStringLiteral("salesPdf"));
-    row->addWidget(m_pdf);
-    row->addStretch(1);
+    addStripButtons();
 
-    m_grid = new grid::DataGrid(salesColumns(), dispensingGridLook(), *m_rowsSource, this);
-    m_grid->setObjectName(QStringLiteral("salesGrid"));
-    m_grid->setExportName(QStringLiteral("Ventes par produit.csv"));
-    m_grid->setToolTip(QStringLiteral("Double-clic sur un médicament : ses délivrances (Traçabilité)"));
-    layout->addWidget(m_grid, 3);
+    grid::DataGrid *sales = makeGrid(salesColumns(), dispensingGridLook(), QStringLiteral("salesGrid"),
+                                     QStringLiteral("Ventes par produit.csv"));
+    sales->setToolTip(QStringLiteral("Double-clic sur un médicament : ses délivrances (Traçabilité)"));
+    pageLayout()->addWidget(sales, 3);
 
-    m_summary = new QLabel(this);
-    m_summary->setObjectName(QStringLiteral("salesSummary"));
-    m_summary->setFont(QFont(QStringLiteral("Century Gothic"), 9, QFont::Bold));
-    m_summary->setContentsMargins(8, 4, 8, 4);
-    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_summary);
+    summaryLabel()->setFont(QFont(QStringLiteral("Century Gothic"), 9, QFont::Bold));
+    summaryLabel()->setContentsMargins(8, 4, 8, 4);
+    summaryLabel()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pageLayout()->addWidget(summaryLabel());
 
     auto *lower = new QSplitter(Qt::Horizontal, this);
     lower->setObjectName(QStringLiteral("salesLower"));
-    m_brandPanel = new QWidget(lower);
-    m_brandPanel->setObjectName(QStringLiteral("brandPanel"));
-    auto *brandLayout = new QVBoxLayout(m_brandPanel);
-    brandLayout->setContentsMargins(0, 0, 0, 0);
-    brandLayout->setSpacing(0);
-    m_brandTitle = new QLabel(m_brandPanel);
-    m_brandTitle->setObjectName(QStringLiteral("brandTitle"));
-    m_brandTitle->setFont(QFont(QStringLiteral("Century Gothic"), 11, QFont::Bold));
-    m_brandTitle->setContentsMargins(8, 4, 8, 4);
-    brandLayout->addWidget(m_brandTitle);
-    m_brandGrid = new grid::DataGrid(brandColumns(), dispensingGridLook(), *m_brandsSource, m_brandPanel);
-    m_brandGrid->setObjectName(QStringLiteral("brandGrid"));
-    m_brandGrid->setExportName(QStringLiteral("Parts de marques.csv"));
-    brandLayout->addWidget(m_brandGrid, 1);
-    m_brandSummary = new QLabel(m_brandPanel);
-    m_brandSummary->setObjectName(QStringLiteral("brandSummary"));
-    m_brandSummary->setFont(QFont(QStringLiteral("Century Gothic"), 9, QFont::Bold));
-    m_brandSummary->setContentsMargins(8, 4, 8, 4);
-    m_brandSummary->setWordWrap(true);
-    brandLayout->addWidget(m_brandSummary);
+    m_brandPanel = new BrandPanel(brandColumns(), lower);
     m_brandPanel->hide();
     m_chart = new charts::ParetoChart(paretoItems, {80, 95}, lower);
     m_chart->setObjectName(QStringLiteral("salesChart"));
@@ -406,25 +205,24 @@ SalesPage::SalesPage(Connection *connection, RunState *runs, QWidget *parent)
     lower->addWidget(m_chart);
     lower->setStretchFactor(0, 3);
     lower->setStretchFactor(1, 2);
-    layout->addWidget(lower, 2);
+    pageLayout()->addWidget(lower, 2);
 
     // The range's fields start on the default period, also when the range is the one remembered.
     const SalesRange initial = salesPeriodRange(SalesPeriod::LastTwelveMonths, clock::today());
     m_from->setDate(initial.first);
     m_to->setDate(initial.last);
     m_settingPeriod = true;
-    m_period->setCurrentIndex(int(rememberedPeriod()));
+    m_period->setCurrentIndex(rememberedChoice(int(SalesPeriod::LastTwelveMonths), [](int index) {
+        return index >= 0 && index <= int(SalesPeriod::Range);
+    }));
     m_settingPeriod = false;
     periodChanged();
 
-    connect(m_refresh, &QPushButton::clicked, this, guardedSlot([this] { compute(); }));
     connect(m_search, &QLineEdit::returnPressed, this, guardedSlot([this] { compute(); }));
-    connect(m_print, &QPushButton::clicked, this, guardedSlot([this] { print(); }));
-    connect(m_pdf, &QPushButton::clicked, this, guardedSlot([this] { exportPdf(); }));
     connect(m_period, &QComboBox::currentIndexChanged, this, guardedSlot([this] {
                 if (m_settingPeriod)
                     return;
-                settings::writeInt(settingsSection, settingsKey, m_period->currentIndex());
+                rememberChoice(m_period->currentIndex());
                 periodChanged();
                 choiceChanged();
             }));
@@ -435,11 +233,11 @@ SalesPage::SalesPage(Connection *connection, RunState *runs, QWidget *parent)
     }
     connect(m_fund, &QComboBox::currentIndexChanged, this, guardedSlot([this] { choiceChanged(); }));
     connect(m_grouping, &QComboBox::currentIndexChanged, this, guardedSlot([this] { choiceChanged(); }));
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, guardedSlot([this] {
+    connect(sales->selectionModel(), &QItemSelectionModel::currentRowChanged, this, guardedSlot([this] {
                 if (!m_selectingRow)
                     showBrands();
             }));
-    connect(m_grid, &QAbstractItemView::doubleClicked, this,
+    connect(sales, &QAbstractItemView::doubleClicked, this,
             guarded([this](const QModelIndex &index) { openDispensings(index); }));
 }
 
@@ -474,22 +272,6 @@ void SalesPage::periodChanged()
     m_to->setEnabled(custom);
 }
 
-bool SalesPage::hasComputed() const
-{
-    return m_schedule->hasComputed();
-}
-
-void SalesPage::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_schedule->pageShown();
-}
-
-void SalesPage::choiceChanged()
-{
-    m_schedule->choiceChanged();
-}
-
 void SalesPage::showMonth(const QDate &anyDayOfMonth, const QString &fundDigit)
 {
     const QDate first(anyDayOfMonth.year(), anyDayOfMonth.month(), 1);
@@ -509,55 +291,59 @@ void SalesPage::showMonth(const QDate &anyDayOfMonth, const QString &fundDigit)
     compute();
 }
 
-void SalesPage::compute()
+bool SalesPage::choicesReady()
 {
-    if (!m_schedule->mayCompute())
-        return;
-    const SalesRange asked = range();
-    const QString error = salesRangeError(asked);
+    m_asked = range();
+    const QString error = salesRangeError(m_asked);
     m_rangeMessage->setText(error);
-    if (!error.isEmpty())
-        return;
-    auto rows = std::make_unique<Query>(requireConnection(m_connection));
-    rows->loadTemplate(QStringLiteral("sales"));
+    return error.isEmpty();
+}
+
+void SalesPage::bindChoices(Query &statement)
+{
+    setSalesChoices(statement, m_asked, fundDigit(), grouping(), m_search->text().trimmed());
+}
+
+void SalesPage::showRows()
+{
+    m_shownRange = m_asked;
     const QString search = m_search->text().trimmed();
-    setSalesChoices(*rows, asked, fundDigit(), grouping(), search);
-    openSalesQuery(*rows); // an error leaves the rows shown before in place
-    m_schedule->markComputed();
-    m_shownRange = asked;
     QString choices = QStringLiteral("Du %1 au %2 - %3 - %4")
-                          .arg(dayText(asked.first), dayText(asked.last), m_fund->currentText(),
+                          .arg(dayText(m_asked.first), dayText(m_asked.last), m_fund->currentText(),
                                m_grouping->currentText().toLower());
     if (!search.isEmpty())
         choices += QStringLiteral(" - « %1 »").arg(search);
     m_shownChoices = choices;
-    m_brands.reset();
-    m_brandGrid->reload();
-    m_brandSummary->clear();
-    m_rows = std::move(rows);
+    m_brandPanel->clear();
     // The brand panel and the double click follow what the rows shown were computed for.
     m_shownGrouping = grouping();
     m_shownFund = fundDigit();
+    // The statement's row that carries only the period's figures (an empty rank) is no product.
+    const Query &shown = *rows();
+    if (shown.rowCount() == 1 && shown.rawText(0, shown.columnIndex(QStringLiteral("rang"))).isEmpty())
+        shownRows().pick({});
     // The first row's brands are shown once below, not for each selection change on the way.
     m_selectingRow = true;
     const auto selected = qScopeGuard([this] { m_selectingRow = false; });
-    m_grid->reload();
-    if (m_grid->shownRowCount() > 0)
-        m_grid->selectShownRow(0);
+    grid()->reload();
+    if (grid()->shownRowCount() > 0)
+        grid()->selectShownRow(0);
     m_selectingRow = false;
 
     std::vector<charts::ParetoItem> items;
-    const Query &shown = *m_rows;
     const int designation = shown.columnIndex(QStringLiteral("designation"));
     const int amount = shown.columnIndex(QStringLiteral("montant"));
     const int cumulative = shown.columnIndex(QStringLiteral("cumul"));
-    for (int r = 0; r < m_rowsSource->rowCount() && r < paretoItems; ++r)
+    for (int r = 0; r < shownRows().rowCount() && r < paretoItems; ++r)
         items.push_back({shown.rawText(r, designation), shown.value(r, amount).toDouble(),
                          shown.value(r, cumulative).toDouble()});
     m_chart->setItems(std::move(items));
-    m_summary->setText(salesSummaryText(salesTotals(shown)));
-
     showBrandsSoon();
+}
+
+QString SalesPage::summaryLine() const
+{
+    return salesSummaryText(salesTotals(*rows()));
 }
 
 // The grid, the summary and the chart are drawn first; the first row's brands, a second statement
@@ -581,21 +367,15 @@ void SalesPage::showBrands()
     const int row = brandRow();
     if (row < 0)
         return;
-    const QString product = m_rows->rawText(row, m_rows->columnIndex(QStringLiteral("produit")));
-    auto brands = std::make_unique<Query>(requireConnection(m_connection));
-    brands->loadTemplate(QStringLiteral("sales_brands"));
-    setBrandChoices(*brands, m_shownRange, m_shownFund, product);
-    openSalesQuery(*brands);
-    m_brands = std::move(brands);
-    m_brandGrid->reload();
-    m_brandSummary->setText(lowestPriceShareText(*m_brands));
+    m_brandPanel->showBrands(connection(), m_shownRange, m_shownFund,
+                             shownRows().text(row, QStringLiteral("produit")));
     showBrandTitle(row);
 }
 
 int SalesPage::brandRow()
 {
-    const int row = m_grid->currentSourceRow();
-    if (!m_rows || m_shownGrouping != SalesGrouping::Molecule || row < 0) {
+    const int row = grid()->currentSourceRow();
+    if (!rows() || m_shownGrouping != SalesGrouping::Molecule || row < 0) {
         m_brandPanel->hide();
         return -1;
     }
@@ -604,89 +384,49 @@ int SalesPage::brandRow()
 
 void SalesPage::showBrandTitle(int row)
 {
-    m_brandTitle->setText(QStringLiteral("Parts de marques : ") +
-                          m_rows->rawText(row, m_rows->columnIndex(QStringLiteral("designation"))));
-    m_brandPanel->show();
+    m_brandPanel->showTitle(shownRows().text(row, QStringLiteral("designation")));
 }
 
 void SalesPage::openDispensings(const QModelIndex &index)
 {
-    if (!m_rows || m_shownGrouping != SalesGrouping::Medicine || !index.isValid())
+    if (!rows() || m_shownGrouping != SalesGrouping::Medicine || !index.isValid())
         return;
-    const int row = m_grid->proxy()->mapToSource(m_grid->proxy()->index(index.row(), 0)).row();
+    const int row = grid()->proxy()->mapToSource(grid()->proxy()->index(index.row(), 0)).row();
     if (row < 0)
         return;
-    Q_EMIT dispensingsRequested(m_rows->rawText(row, m_rows->columnIndex(QStringLiteral("designation"))));
-}
-
-void SalesPage::print()
-{
-    if (auto prepared = prepareReport())
-        Q_EMIT previewRequested(Recap{std::move(prepared), pdfPath(), pdfProperties()});
-}
-
-void SalesPage::exportPdf()
-{
-    if (const auto prepared = prepareReport())
-        report::savePdfAndOpen(*prepared, pdfProperties(), pdfPath());
-}
-
-report::PdfProperties SalesPage::pdfProperties()
-{
-    const QString author = QStringLiteral("Ordilux® Extra");
-    report::PdfProperties properties;
-    properties.title = QStringLiteral("Ventes par produit - ") + dayText(clock::today());
-    properties.author = author;
-    properties.subject = author;
-    properties.producer = author;
-    properties.creator = report::engineName();
-    return properties;
-}
-
-std::shared_ptr<const report::PreparedReport> SalesPage::prepareReport() const
-{
-    if (!m_rows)
-        return nullptr;
-    // The statement's order: by rank.
-    const Query &rows = *m_rows;
-    report::TableData sales({QStringLiteral("RANG"), QStringLiteral("DESIGNATION"), QStringLiteral("DCI"),
-                             QStringLiteral("BOITES"), QStringLiteral("MONTANT"), QStringLiteral("PART"),
-                             QStringLiteral("CUMUL"), QStringLiteral("CLASSE"), QStringLiteral("PATIENTS"),
-                             QStringLiteral("FACTURES"), QStringLiteral("PRIX_MOYEN"),
-                             QStringLiteral("EVOLUTION")});
-    const char *const fields[] = {"rang",  "designation", "dci",      "boites",   "montant",    "part",
-                                  "cumul", "classe",      "patients", "factures", "prix_moyen", "evolution"};
-    std::vector<int> columns;
-    for (const char *field : fields)
-        columns.push_back(rows.columnIndex(QLatin1String(field)));
-    for (int row = 0; row < m_rowsSource->rowCount(); ++row) {
-        QVariantList values;
-        for (const int column : columns)
-            values << rows.value(row, column);
-        sales.addRow(std::move(values));
-    }
-    const SalesTotals totals = salesTotals(rows);
-    report::TableData summary({QStringLiteral("RESUME"), QStringLiteral("RAPPROCHEMENT")});
-    const QLocale locale;
-    summary.addRow(
-        {QStringLiteral("%1 produit(s) - Montant %2 - %3 boîte(s) - Classe A : %4 produit(s)")
-             .arg(formats::countText(double(totals.products), locale), amountOfCents(totals.lineCents),
-                  formats::countText(double(totals.boxes), locale),
-                  formats::countText(double(totals.classA), locale)),
-         reconciliationText(totals)});
-
-    report::Variables variables;
-    variables.insert(QStringLiteral("choix"),
-                     u'\'' + QString(m_shownChoices).replace(u'\'', QStringLiteral("''")) + u'\'');
-    variables.insert(QStringLiteral("WebAddress"), productWebAddress());
-    return std::make_shared<const report::PreparedReport>(
-        report::layOut(report::ReportLayout::load(QStringLiteral("report4")), sales, summary, variables));
+    Q_EMIT dispensingsRequested(shownRows().text(row, QStringLiteral("designation")));
 }
 
 QString SalesPage::pdfPath()
 {
-    return specialFolder(SpecialFolder::Desktop) + QStringLiteral("/VENTES_") +
-           clock::today().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".pdf");
+    return pdfPathOf(description());
+}
+
+report::PdfProperties SalesPage::pdfProperties()
+{
+    return pdfPropertiesOf(description());
+}
+
+std::shared_ptr<const report::PreparedReport> SalesPage::prepareReport() const
+{
+    if (!rows())
+        return nullptr;
+    // The statement's order: by rank.
+    std::vector<int> ranked(size_t(shownRows().rowCount()));
+    std::iota(ranked.begin(), ranked.end(), 0);
+    static const char *const fields[] = {"rang",     "designation", "dci",        "boites",
+                                         "montant",  "part",        "cumul",      "classe",
+                                         "patients", "factures",    "prix_moyen", "evolution"};
+    const report::TableData sales =
+        reportTable({QStringLiteral("RANG"), QStringLiteral("DESIGNATION"), QStringLiteral("DCI"),
+                     QStringLiteral("BOITES"), QStringLiteral("MONTANT"), QStringLiteral("PART"),
+                     QStringLiteral("CUMUL"), QStringLiteral("CLASSE"), QStringLiteral("PATIENTS"),
+                     QStringLiteral("FACTURES"), QStringLiteral("PRIX_MOYEN"), QStringLiteral("EVOLUTION")},
+                    fields, ranked);
+    const SalesTotals totals = salesTotals(*rows());
+    report::TableData summary({QStringLiteral("RESUME"), QStringLiteral("RAPPROCHEMENT")});
+    summary.addRow({salesFiguresText(totals), reconciliationText(totals)});
+    return layOutReport(QStringLiteral("report4"), sales, &summary, m_shownChoices);
 }
 
 } // namespace ordilux
