@@ -15,10 +15,12 @@
 #include "ui/grid/data_grid.h"
 #include "ui/slot_guard.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace ordilux {
 
@@ -27,6 +29,13 @@ namespace {
 const QColor stripGround(224, 248, 247);
 
 } // namespace
+
+Choices fundChoices(const QString &cnas, const QString &casnos)
+{
+    return {{QStringLiteral("Toutes les caisses"), QString()},
+            {QStringLiteral("CNAS"), cnas},
+            {QStringLiteral("CASNOS"), casnos}};
+}
 
 QString HeldRows::text(int row, const QString &field) const
 {
@@ -99,18 +108,50 @@ Connection &StatementPage::connection() const
     return requireConnection(m_connection);
 }
 
-int StatementPage::rememberedChoice(int fallback, const std::function<bool(int)> &valid) const
+QComboBox *StatementPage::makeList(const QString &name, const Choices &choices)
 {
-    const int remembered =
-        settings::readInt(m_description.settingsSection, m_description.settingsKey, fallback);
-    return valid(remembered) ? remembered : fallback;
+    auto *list = new QComboBox(this);
+    list->setObjectName(name);
+    for (const Choice &choice : choices)
+        list->addItem(choice.text, choice.value);
+    m_choiceRow->addWidget(list);
+    return list;
 }
 
-void StatementPage::rememberChoice(int value)
+void StatementPage::connectList(QComboBox *list, std::function<void()> changed)
 {
-    if (!settings::folderExists())
-        settings::createFolder();
-    settings::writeInt(m_description.settingsSection, m_description.settingsKey, value);
+    connect(list, &QComboBox::currentIndexChanged, this, guardedSlot([this, changed = std::move(changed)] {
+                if (changed)
+                    changed();
+                choiceChanged();
+            }));
+}
+
+QComboBox *StatementPage::addChoice(const QString &name, const Choices &choices,
+                                    std::function<void()> changed)
+{
+    QComboBox *list = makeList(name, choices);
+    connectList(list, std::move(changed));
+    return list;
+}
+
+QComboBox *StatementPage::addRememberedChoice(const QString &name, const Choices &choices, int fallback,
+                                              std::function<void()> changed)
+{
+    QComboBox *list = makeList(name, choices);
+    const int remembered =
+        list->findData(settings::readInt(m_description.settingsSection, m_description.settingsKey, fallback));
+    // Set before it is connected: the start is no change.
+    list->setCurrentIndex(remembered >= 0 ? remembered : list->findData(fallback));
+    connectList(list, [this, list, changed = std::move(changed)] {
+        if (!settings::folderExists())
+            settings::createFolder();
+        settings::writeInt(m_description.settingsSection, m_description.settingsKey,
+                           list->currentData().toInt());
+        if (changed)
+            changed();
+    });
+    return list;
 }
 
 bool StatementPage::hasComputed() const
@@ -139,7 +180,9 @@ void StatementPage::compute()
     openWithSpeedSettings(*rows,
                           m_description.speedSettings); // an error leaves the rows shown before in place
     m_schedule->markComputed();
-    m_rows = std::move(rows);
+    // The rows shown before stay alive until the page has read the new ones: what it drew from
+    // them (its own sources, a grid's current row) may still point to them meanwhile.
+    const std::unique_ptr<Query> previous = std::exchange(m_rows, std::move(rows));
     m_shownRows->pickAll();
     showRows();
     m_summary->setText(summaryLine());
@@ -148,14 +191,13 @@ void StatementPage::compute()
 void StatementPage::print()
 {
     if (auto prepared = prepareReport())
-        Q_EMIT previewRequested(
-            Recap{std::move(prepared), pdfPathOf(m_description), pdfPropertiesOf(m_description)});
+        Q_EMIT previewRequested(Recap{std::move(prepared), pdfPathOf(m_description), pdfProperties()});
 }
 
 void StatementPage::exportPdf()
 {
     if (const auto prepared = prepareReport())
-        report::savePdfAndOpen(*prepared, pdfPropertiesOf(m_description), pdfPathOf(m_description));
+        report::savePdfAndOpen(*prepared, pdfProperties(), pdfPathOf(m_description));
 }
 
 std::vector<int> StatementPage::shownResultRows() const
@@ -165,6 +207,14 @@ std::vector<int> StatementPage::shownResultRows() const
         shown.push_back(
             m_shownRows->resultRow(m_grid->proxy()->mapToSource(m_grid->proxy()->index(row, 0)).row()));
     return shown;
+}
+
+std::vector<int> StatementPage::heldResultRows() const
+{
+    std::vector<int> held;
+    for (int row = 0; row < m_shownRows->rowCount(); ++row)
+        held.push_back(m_shownRows->resultRow(row));
+    return held;
 }
 
 report::TableData
@@ -208,12 +258,12 @@ QString StatementPage::pdfPathOf(const StatementPageDescription &description)
            clock::today().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".pdf");
 }
 
-report::PdfProperties StatementPage::pdfPropertiesOf(const StatementPageDescription &description)
+report::PdfProperties StatementPage::pdfProperties() const
 {
     const QString author = QStringLiteral("Ordilux® Extra");
     report::PdfProperties properties;
     properties.title =
-        description.title + QStringLiteral(" - ") + clock::today().toString(QStringLiteral("dd/MM/yyyy"));
+        m_description.title + QStringLiteral(" - ") + clock::today().toString(QStringLiteral("dd/MM/yyyy"));
     properties.author = author;
     properties.subject = author;
     properties.producer = author;

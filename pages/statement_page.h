@@ -20,6 +20,7 @@
 #include <span>
 #include <vector>
 
+class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -61,6 +62,18 @@ private:
     const std::unique_ptr<Query> &m_query;
     std::optional<std::vector<int>> m_picked;
 };
+
+// One entry of a list of the strip: its text and the value the statement is given.
+struct Choice
+{
+    QString text;
+    QVariant value;
+};
+using Choices = std::vector<Choice>;
+
+// The funds' list: every fund (an empty value), then CNAS and CASNOS with the statement's values
+// for them.
+Choices fundChoices(const QString &cnas, const QString &casnos);
 
 // What a page of this kind is called and what it sends.
 struct StatementPageDescription
@@ -127,12 +140,15 @@ protected:
     const std::unique_ptr<Query> &heldQuery() const { return m_rows; }
     Connection &connection() const;
 
-    // The remembered choice when `valid` takes it, else `fallback`.
-    int rememberedChoice(int fallback, const std::function<bool(int)> &valid) const;
-    // Remembers a choice; a settings folder removed since the start is made again, as the start
-    // makes it.
-    void rememberChoice(int value);
-    // A choice of the strip changed: computes, once the page has been shown.
+    // A list of the strip, after the choices added before it: a change computes (once the page has
+    // been shown), after `changed` when given.
+    QComboBox *addChoice(const QString &name, const Choices &choices, std::function<void()> changed = {});
+    // The list whose choice the page remembers (whole-number values): it starts on the remembered
+    // value when the list holds it, else on `fallback`; every change is remembered, then as
+    // addChoice. A settings folder removed since the start is made again, as the start makes it.
+    QComboBox *addRememberedChoice(const QString &name, const Choices &choices, int fallback,
+                                   std::function<void()> changed = {});
+    // Another choice of the strip changed: computes, once the page has been shown.
     void choiceChanged();
 
     // False when the choices cannot be asked for (the page says why): nothing runs.
@@ -143,8 +159,9 @@ protected:
     virtual QString summaryLine() const = 0;
 
     // The rows of the result as the grid shows them (its sort, its filter), by their place in the
-    // result.
+    // result; the rows the grid holds in the statement's own order.
     std::vector<int> shownResultRows() const;
+    std::vector<int> heldResultRows() const;
     // A report's rows: for each of `resultRows`, the values of the result's `fields` under the
     // report's `names`, each as `shown` gives it when given.
     report::TableData
@@ -157,14 +174,17 @@ protected:
                                                                       const report::ReportData &rows,
                                                                       const report::ReportData *summary,
                                                                       const QString &choices);
-    // The PDF's full path on the desktop for the workstation's today, and its document
-    // information (its title also names the print job).
+    // The PDF's full path on the desktop for the workstation's today (pdfName_dd-mm-yyyy.pdf).
     static QString pdfPathOf(const StatementPageDescription &description);
-    static report::PdfProperties pdfPropertiesOf(const StatementPageDescription &description);
 
     void showEvent(QShowEvent *event) override;
 
 private:
+    QComboBox *makeList(const QString &name, const Choices &choices);
+    void connectList(QComboBox *list, std::function<void()> changed);
+    // The report's document information (its title also names the print job).
+    report::PdfProperties pdfProperties() const;
+
     const StatementPageDescription m_description;
     Connection *m_connection;
     ComputeSchedule *m_schedule = nullptr;

@@ -32,44 +32,34 @@ constexpr int monthChoices[] = {6, 12, 24};
 constexpr int defaultMonths = 12;
 constexpr int chartBars = 15;
 
-const StatementPageDescription &description()
+// What the page is called and sends, and the choice it remembers.
+const StatementPageDescription pageDescription{
+    .name = QStringLiteral("adherencePage"),
+    .icon = QStringLiteral("calendar_check"),
+    .title = QStringLiteral("Observance des traitements chroniques"),
+    .namePrefix = QStringLiteral("adherence"),
+    .summaryName = QStringLiteral("adherenceSummary"),
+    .statement = QStringLiteral("adherence"),
+    .speedSettings = dispensingSpeedSettings,
+    .pdfName = QStringLiteral("OBSERVANCE"),
+    .settingsSection = QStringLiteral("OBSERVANCE"),
+    .settingsKey = QStringLiteral("MOIS"),
+};
+
+// The statuses' list: its texts are the statement's values, but for every status.
+Choices statusChoices()
 {
-    static const StatementPageDescription page{
-        .name = QStringLiteral("adherencePage"),
-        .icon = QStringLiteral("calendar_check"),
-        .title = QStringLiteral("Observance des traitements chroniques"),
-        .namePrefix = QStringLiteral("adherence"),
-        .summaryName = QStringLiteral("adherenceSummary"),
-        .statement = QStringLiteral("adherence"),
-        .speedSettings = dispensingSpeedSettings,
-        .pdfName = QStringLiteral("OBSERVANCE"),
-        .settingsSection = QStringLiteral("OBSERVANCE"),
-        .settingsKey = QStringLiteral("MOIS"),
-    };
-    return page;
+    Choices choices{{QStringLiteral("Tous"), QString()}};
+    for (const QString &status : {QStringLiteral("Observant"), QStringLiteral("Partiel"),
+                                  QStringLiteral("Faible"), QStringLiteral("Interrompu")})
+        choices.push_back({status, status});
+    return choices;
 }
 
-// The choices' texts and the statement's values.
-const std::pair<const char *, const char *> fundChoices[] = {
-    {"Toutes les caisses", ""},
-    {"CNAS", "CNAS"},
-    {"CASNOS", "CASNOS"},
-};
-const std::pair<const char *, const char *> statusChoices[] = {
-    {"Tous", ""},         {"Observant", "Observant"},   {"Partiel", "Partiel"},
-    {"Faible", "Faible"}, {"Interrompu", "Interrompu"},
-};
 // The printed groups' order: the patients to call first at the top.
 const QStringList printedStatusOrder = {QStringLiteral("Interrompu"), QStringLiteral("Faible"),
                                         QStringLiteral("Partiel"), QStringLiteral("Observant")};
 
-// Every column of the page's grids sorts its rows.
-GridColumn sortableColumn(QString title, QString field, int width, Qt::Alignment alignment)
-{
-    GridColumn c = gridColumn(std::move(title), std::move(field), width, alignment);
-    c.sortable = true;
-    return c;
-}
 GridColumn boldBlue(GridColumn c)
 {
     c.font.bold = true;
@@ -159,33 +149,21 @@ QString percent(double value)
 } // namespace
 
 AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *parent)
-    : StatementPage(description(), connection, runs, parent),
+    : StatementPage(pageDescription, connection, runs, parent),
       m_householdRows(std::make_unique<HeldRows>(heldQuery()))
 {
     m_householdRows->pick({});
-    QHBoxLayout *row = choiceRow();
-    m_months = new QComboBox(this);
-    m_months->setObjectName(QStringLiteral("adherenceMonths"));
-    for (const int months : monthChoices)
-        m_months->addItem(QStringLiteral("%1 mois").arg(months), months);
-    m_months->setCurrentIndex(m_months->findData(rememberedChoice(defaultMonths, [](int months) {
-        return std::find(std::begin(monthChoices), std::end(monthChoices), months) != std::end(monthChoices);
-    })));
-    row->addWidget(m_months);
-    m_fund = new QComboBox(this);
-    m_fund->setObjectName(QStringLiteral("adherenceFund"));
-    for (const auto &[text, value] : fundChoices)
-        m_fund->addItem(QString::fromUtf8(text), QString::fromLatin1(value));
-    row->addWidget(m_fund);
-    m_status = new QComboBox(this);
-    m_status->setObjectName(QStringLiteral("adherenceStatus"));
-    for (const auto &[text, value] : statusChoices)
-        m_status->addItem(QString::fromUtf8(text), QString::fromLatin1(value));
-    row->addWidget(m_status);
+    Choices months;
+    for (const int count : monthChoices)
+        months.push_back({QStringLiteral("%1 mois").arg(count), count});
+    m_months = addRememberedChoice(QStringLiteral("adherenceMonths"), months, defaultMonths);
+    m_fund = addChoice(QStringLiteral("adherenceFund"),
+                       fundChoices(QStringLiteral("CNAS"), QStringLiteral("CASNOS")));
+    m_status = addChoice(QStringLiteral("adherenceStatus"), statusChoices());
     m_search = new SearchBox(QStringLiteral("Molécule (DCI ou désignation)"), 60, this);
     m_search->setObjectName(QStringLiteral("adherenceSearch"));
     m_search->setMinimumWidth(240);
-    row->addWidget(m_search);
+    choiceRow()->addWidget(m_search);
     addStripButtons();
 
     summaryLabel()->setFont(QFont(QStringLiteral("Century Gothic"), 10, QFont::Bold));
@@ -205,10 +183,7 @@ AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *pa
     grids->addWidget(
         makeGrid(treatmentColumns(), look, QStringLiteral("adherenceGrid"), QStringLiteral("Observance.csv")),
         3);
-    m_householdTitle = new QLabel(this);
-    m_householdTitle->setObjectName(QStringLiteral("householdTitle"));
-    m_householdTitle->setFont(QFont(QStringLiteral("Century Gothic"), 11, QFont::Bold));
-    m_householdTitle->setContentsMargins(8, 4, 8, 4);
+    m_householdTitle = gridTitle(QStringLiteral("householdTitle"), QString(), this);
     grids->addWidget(m_householdTitle);
     m_householdGrid = new grid::DataGrid(householdColumns(), look, *m_householdRows, this);
     m_householdGrid->setObjectName(QStringLiteral("householdGrid"));
@@ -240,12 +215,6 @@ AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *pa
     });
     body->addWidget(m_chart);
 
-    connect(m_months, &QComboBox::currentIndexChanged, this, guardedSlot([this] {
-                rememberChoice(m_months->currentData().toInt());
-                choiceChanged();
-            }));
-    connect(m_fund, &QComboBox::currentIndexChanged, this, guardedSlot([this] { choiceChanged(); }));
-    connect(m_status, &QComboBox::currentIndexChanged, this, guardedSlot([this] { choiceChanged(); }));
     connect(m_search, &SearchBox::invokeSearch, this, guardedSlot([this] { choiceChanged(); }));
     // A click anywhere on a molecule's row of the chart, not only on its bar: a molecule without
     // an observant patient has a bar of no length.
@@ -362,12 +331,7 @@ void AdherencePage::showHousehold()
 
 QString AdherencePage::pdfPath()
 {
-    return pdfPathOf(description());
-}
-
-report::PdfProperties AdherencePage::pdfProperties()
-{
-    return pdfPropertiesOf(description());
+    return pdfPathOf(pageDescription);
 }
 
 std::shared_ptr<const report::PreparedReport> AdherencePage::prepareReport() const

@@ -23,9 +23,7 @@ class AdherencePage : public StatementPage
 {
     Q_OBJECT
 public:
-    // `connection` is the working connection (null in a window without database: every
-    // computation then says so). `runs` tells whether a refresh run goes on (may be null): the
-    // page never computes meanwhile, and does it once the run is over.
+    // As StatementPage's: the working connection (may be null), the refresh runs (may be null).
     AdherencePage(Connection *connection, RunState *runs, QWidget *parent = nullptr);
     ~AdherencePage() override;
 
@@ -40,7 +38,6 @@ public:
     // OBSERVANCE_dd-mm-yyyy.pdf on the desktop.
     std::shared_ptr<const report::PreparedReport> prepareReport() const override;
     static QString pdfPath();
-    static report::PdfProperties pdfProperties();
 
     QComboBox *monthsChoice() const { return m_months; }
     QComboBox *fundChoice() const { return m_fund; }

@@ -14,7 +14,6 @@
 #include <QSet>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <numeric>
 
 namespace ordilux {
 
@@ -28,37 +27,20 @@ const QColor darkBlue(0, 64, 128);
 constexpr int windowChoices[] = {3, 7, 15, 30};
 constexpr int defaultWindow = 7;
 
-const StatementPageDescription &description()
-{
-    static const StatementPageDescription page{
-        .name = QStringLiteral("renewalsPage"),
-        .icon = QStringLiteral("calendar_check"),
-        .title = QStringLiteral("Renouvellements à venir"),
-        .namePrefix = QStringLiteral("renewals"),
-        .summaryName = QStringLiteral("rowCount"),
-        .statement = QStringLiteral("renewals"),
-        .speedSettings = dispensingSpeedSettings,
-        .pdfName = QStringLiteral("RENOUVELLEMENTS"),
-        .settingsSection = QStringLiteral("RENOUVELLEMENTS"),
-        .settingsKey = QStringLiteral("JOURS"),
-    };
-    return page;
-}
-
-// The funds of the choice: its text and the statement's value.
-const std::pair<const char *, const char *> fundChoices[] = {
-    {"Toutes les caisses", ""},
-    {"CNAS", "CNAS"},
-    {"CASNOS", "CASNOS"},
+// What the page is called and sends, and the choice it remembers.
+const StatementPageDescription pageDescription{
+    .name = QStringLiteral("renewalsPage"),
+    .icon = QStringLiteral("calendar_check"),
+    .title = QStringLiteral("Renouvellements à venir"),
+    .namePrefix = QStringLiteral("renewals"),
+    .summaryName = QStringLiteral("rowCount"),
+    .statement = QStringLiteral("renewals"),
+    .speedSettings = dispensingSpeedSettings,
+    .pdfName = QStringLiteral("RENOUVELLEMENTS"),
+    .settingsSection = QStringLiteral("RENOUVELLEMENTS"),
+    .settingsKey = QStringLiteral("JOURS"),
 };
 
-// Every column of the page's grids sorts its rows.
-GridColumn sortableColumn(QString title, QString field, int width, Qt::Alignment alignment)
-{
-    GridColumn c = gridColumn(std::move(title), std::move(field), width, alignment);
-    c.sortable = true;
-    return c;
-}
 grid::GridColumns renewalColumns()
 {
     grid::GridColumns columns;
@@ -192,50 +174,34 @@ void setRenewalsChoices(Query &query, int windowDays, bool includeOverdue, const
 }
 
 RenewalsPage::RenewalsPage(Connection *connection, RunState *runs, QWidget *parent)
-    : StatementPage(description(), connection, runs, parent), m_needsSource(std::make_unique<NeedsSource>())
+    : StatementPage(pageDescription, connection, runs, parent), m_needsSource(std::make_unique<NeedsSource>())
 {
-    QHBoxLayout *row = choiceRow();
-    m_window = new QComboBox(this);
-    m_window->setObjectName(QStringLiteral("renewalsWindow"));
+    Choices windows;
     for (const int days : windowChoices)
-        m_window->addItem(QStringLiteral("dans les %1 prochains jours").arg(days), days);
-    m_window->setCurrentIndex(m_window->findData(rememberedChoice(defaultWindow, [](int days) {
-        return std::find(std::begin(windowChoices), std::end(windowChoices), days) != std::end(windowChoices);
-    })));
-    row->addWidget(m_window);
+        windows.push_back({QStringLiteral("dans les %1 prochains jours").arg(days), days});
+    m_window = addRememberedChoice(QStringLiteral("renewalsWindow"), windows, defaultWindow);
     m_overdue = new QCheckBox(QStringLiteral("Inclure les retards (10 derniers jours)"), this);
     m_overdue->setObjectName(QStringLiteral("renewalsOverdue"));
     m_overdue->setChecked(true);
-    row->addWidget(m_overdue);
-    m_fund = new QComboBox(this);
-    m_fund->setObjectName(QStringLiteral("renewalsFund"));
-    for (const auto &[text, value] : fundChoices)
-        m_fund->addItem(QString::fromUtf8(text), QString::fromLatin1(value));
-    row->addWidget(m_fund);
+    choiceRow()->addWidget(m_overdue);
+    m_fund = addChoice(QStringLiteral("renewalsFund"),
+                       fundChoices(QStringLiteral("CNAS"), QStringLiteral("CASNOS")));
     addStripButtons();
     summaryLabel()->setMinimumWidth(100);
     summaryLabel()->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row->addWidget(summaryLabel());
+    choiceRow()->addWidget(summaryLabel());
 
     pageLayout()->addWidget(makeGrid(renewalColumns(), dispensingGridLook(), QStringLiteral("renewalsGrid"),
                                      QStringLiteral("Renouvellements.csv")),
                             3);
-    auto *needsTitle = new QLabel(QStringLiteral("Besoins prévisionnels"), this);
-    needsTitle->setObjectName(QStringLiteral("needsTitle"));
-    needsTitle->setFont(QFont(QStringLiteral("Century Gothic"), 11, QFont::Bold));
-    needsTitle->setContentsMargins(8, 4, 8, 4);
-    pageLayout()->addWidget(needsTitle);
+    pageLayout()->addWidget(
+        gridTitle(QStringLiteral("needsTitle"), QStringLiteral("Besoins prévisionnels"), this));
     m_needsGrid = new grid::DataGrid(needColumns(), dispensingGridLook(), *m_needsSource, this);
     m_needsGrid->setObjectName(QStringLiteral("needsGrid"));
     m_needsGrid->setExportName(QStringLiteral("Besoins prévisionnels.csv"));
     pageLayout()->addWidget(m_needsGrid, 1);
 
-    connect(m_window, &QComboBox::currentIndexChanged, this, guardedSlot([this] {
-                rememberChoice(windowDays());
-                choiceChanged();
-            }));
     connect(m_overdue, &QCheckBox::toggled, this, guardedSlot([this] { choiceChanged(); }));
-    connect(m_fund, &QComboBox::currentIndexChanged, this, guardedSlot([this] { choiceChanged(); }));
 }
 
 RenewalsPage::~RenewalsPage() = default;
@@ -266,12 +232,7 @@ QString RenewalsPage::summaryLine() const
 
 QString RenewalsPage::pdfPath()
 {
-    return pdfPathOf(description());
-}
-
-report::PdfProperties RenewalsPage::pdfProperties()
-{
-    return pdfPropertiesOf(description());
+    return pdfPathOf(pageDescription);
 }
 
 std::shared_ptr<const report::PreparedReport> RenewalsPage::prepareReport() const
@@ -279,8 +240,6 @@ std::shared_ptr<const report::PreparedReport> RenewalsPage::prepareReport() cons
     if (!rows())
         return nullptr;
     // The statement's own order: by due date, the report's groups.
-    std::vector<int> all(size_t(rows()->rowCount()));
-    std::iota(all.begin(), all.end(), 0);
     static const char *const fields[] = {"echeance", "j_restants",  "benificiaire", "num_ass",
                                          "caisse",   "designation", "nom_dci",      "qte",
                                          "qsp",      "date_fact",   "num_fact"};
@@ -289,7 +248,7 @@ std::shared_ptr<const report::PreparedReport> RenewalsPage::prepareReport() cons
                      QStringLiteral("N_ASS"), QStringLiteral("CAISSE"), QStringLiteral("DESIGNATION"),
                      QStringLiteral("DCI"), QStringLiteral("QTE"), QStringLiteral("QSP"),
                      QStringLiteral("DATE_FACT"), QStringLiteral("NUM_FACT")},
-                    fields, all);
+                    fields, heldResultRows());
     report::TableData needs({QStringLiteral("DESIGNATION"), QStringLiteral("DCI"), QStringLiteral("PATIENTS"),
                              QStringLiteral("BOITES")});
     for (const MedicineNeed &need : m_needsSource->needs)

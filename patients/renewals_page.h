@@ -35,18 +35,14 @@ class RenewalsPage : public StatementPage
 {
     Q_OBJECT
 public:
-    // `connection` is the working connection (null in a window without database: every
-    // computation then says so). `runs` tells whether a refresh run goes on (may be null): the
-    // page never computes meanwhile, and does it once the run is over.
+    // As StatementPage's: the working connection (may be null), the refresh runs (may be null).
     RenewalsPage(Connection *connection, RunState *runs, QWidget *parent = nullptr);
     ~RenewalsPage() override;
 
     // The report of the rows shown: grouped by due date, the needs as a last band.
     std::shared_ptr<const report::PreparedReport> prepareReport() const override;
-    // The PDF file's full path for the workstation's today (RENOUVELLEMENTS_dd-mm-yyyy.pdf on the
-    // desktop), and its document information (its title also names the print job).
+    // RENOUVELLEMENTS_dd-mm-yyyy.pdf on the desktop, for the workstation's today.
     static QString pdfPath();
-    static report::PdfProperties pdfProperties();
 
     int windowDays() const;
     QComboBox *windowChoice() const { return m_window; }

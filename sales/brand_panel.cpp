@@ -17,10 +17,7 @@ BrandPanel::BrandPanel(grid::GridColumns columns, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("brandTitle"));
-    m_title->setFont(QFont(QStringLiteral("Century Gothic"), 11, QFont::Bold));
-    m_title->setContentsMargins(8, 4, 8, 4);
+    m_title = gridTitle(QStringLiteral("brandTitle"), QString(), this);
     layout->addWidget(m_title);
     m_grid = new grid::DataGrid(std::move(columns), dispensingGridLook(), *m_rows, this);
     m_grid->setObjectName(QStringLiteral("brandGrid"));

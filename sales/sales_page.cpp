@@ -18,7 +18,6 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <numeric>
 
 namespace ordilux {
 
@@ -30,39 +29,35 @@ namespace {
 const QColor darkBlue(0, 64, 128);
 constexpr int paretoItems = 30;
 
-const StatementPageDescription &description()
-{
-    static const StatementPageDescription page{
-        .name = QStringLiteral("salesPage"),
-        .icon = QStringLiteral("sales_bars"),
-        .title = QStringLiteral("Ventes par produit"),
-        .namePrefix = QStringLiteral("sales"),
-        .summaryName = QStringLiteral("salesSummary"),
-        .statement = QStringLiteral("sales"),
-        .speedSettings = salesSpeedSettings,
-        .pdfName = QStringLiteral("VENTES"),
-        .settingsSection = QStringLiteral("VENTES"),
-        .settingsKey = QStringLiteral("PERIODE"),
-    };
-    return page;
-}
-
-const char *const periodTexts[] = {"Mois en cours", "Mois précédent", "Depuis le 1er janvier",
-                                   "12 derniers mois", "Du … au …"};
-
-// The funds of the choice: its text and the invoice's first digit of CODE_CENTRE_AS.
-const std::pair<const char *, const char *> fundChoices[] = {
-    {"Toutes les caisses", ""},
-    {"CNAS", "1"},
-    {"CASNOS", "2"},
+// What the page is called and sends, and the choice it remembers.
+const StatementPageDescription pageDescription{
+    .name = QStringLiteral("salesPage"),
+    .icon = QStringLiteral("sales_bars"),
+    .title = QStringLiteral("Ventes par produit"),
+    .namePrefix = QStringLiteral("sales"),
+    .summaryName = QStringLiteral("salesSummary"),
+    .statement = QStringLiteral("sales"),
+    .speedSettings = salesSpeedSettings,
+    .pdfName = QStringLiteral("VENTES"),
+    .settingsSection = QStringLiteral("VENTES"),
+    .settingsKey = QStringLiteral("PERIODE"),
 };
+
+// The periods' list, in the order of SalesPeriod, each with its place as its value.
+Choices periodChoices()
+{
+    Choices choices;
+    for (const char *text :
+         {"Mois en cours", "Mois précédent", "Depuis le 1er janvier", "12 derniers mois", "Du … au …"})
+        choices.push_back({QString::fromUtf8(text), int(choices.size())});
+    return choices;
+}
 
 // Every column of the page's grids sorts its rows and widens to its texts.
 GridColumn fittedColumn(QString title, QString field, int width, Qt::Alignment alignment,
                         CellFormat format = CellFormat::Plain)
 {
-    GridColumn c = gridColumn(std::move(title), std::move(field), width, alignment);
-    c.sortable = true;
+    GridColumn c = sortableColumn(std::move(title), std::move(field), width, alignment);
     c.format = format;
     c.fitText = true;
     return c;
@@ -139,15 +134,12 @@ QString dayText(const QDate &day)
 } // namespace
 
 SalesPage::SalesPage(Connection *connection, RunState *runs, QWidget *parent)
-    : StatementPage(description(), connection, runs, parent)
+    : StatementPage(pageDescription, connection, runs, parent)
 {
     QHBoxLayout *row = choiceRow();
     row->setSpacing(8);
-    m_period = new QComboBox(this);
-    m_period->setObjectName(QStringLiteral("salesPeriod"));
-    for (const char *text : periodTexts)
-        m_period->addItem(QString::fromUtf8(text));
-    row->addWidget(m_period);
+    m_period = addRememberedChoice(QStringLiteral("salesPeriod"), periodChoices(),
+                                   int(SalesPeriod::LastTwelveMonths), [this] { periodChanged(); });
     const auto dateField = [this](const char *name) {
         auto *field = new QDateEdit(this);
         field->setObjectName(QLatin1String(name));
@@ -166,16 +158,11 @@ SalesPage::SalesPage(Connection *connection, RunState *runs, QWidget *parent)
     warning.setColor(QPalette::WindowText, QColor(200, 0, 0));
     m_rangeMessage->setPalette(warning);
     row->addWidget(m_rangeMessage);
-    m_fund = new QComboBox(this);
-    m_fund->setObjectName(QStringLiteral("salesFund"));
-    for (const auto &[text, value] : fundChoices)
-        m_fund->addItem(QString::fromUtf8(text), QString::fromLatin1(value));
-    row->addWidget(m_fund);
-    m_grouping = new QComboBox(this);
-    m_grouping->setObjectName(QStringLiteral("salesGrouping"));
-    m_grouping->addItem(QStringLiteral("Par médicament"), int(SalesGrouping::Medicine));
-    m_grouping->addItem(QStringLiteral("Par molécule"), int(SalesGrouping::Molecule));
-    row->addWidget(m_grouping);
+    // The invoice's first digit of CODE_CENTRE_AS.
+    m_fund = addChoice(QStringLiteral("salesFund"), fundChoices(QStringLiteral("1"), QStringLiteral("2")));
+    m_grouping = addChoice(QStringLiteral("salesGrouping"),
+                           {{QStringLiteral("Par médicament"), int(SalesGrouping::Medicine)},
+                            {QStringLiteral("Par molécule"), int(SalesGrouping::Molecule)}});
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("salesSearch"));
     m_search->setPlaceholderText(QStringLiteral("Désignation ou DCI"));
@@ -211,28 +198,14 @@ SalesPage::SalesPage(Connection *connection, RunState *runs, QWidget *parent)
     const SalesRange initial = salesPeriodRange(SalesPeriod::LastTwelveMonths, clock::today());
     m_from->setDate(initial.first);
     m_to->setDate(initial.last);
-    m_settingPeriod = true;
-    m_period->setCurrentIndex(rememberedChoice(int(SalesPeriod::LastTwelveMonths), [](int index) {
-        return index >= 0 && index <= int(SalesPeriod::Range);
-    }));
-    m_settingPeriod = false;
     periodChanged();
 
     connect(m_search, &QLineEdit::returnPressed, this, guardedSlot([this] { compute(); }));
-    connect(m_period, &QComboBox::currentIndexChanged, this, guardedSlot([this] {
-                if (m_settingPeriod)
-                    return;
-                rememberChoice(m_period->currentIndex());
-                periodChanged();
-                choiceChanged();
-            }));
     for (QDateEdit *field : {m_from, m_to}) {
         connect(field, &QDateEdit::editingFinished, this, guardedSlot([this] { choiceChanged(); }));
         connect(field->calendarWidget(), &QCalendarWidget::clicked, this,
                 guardedSlot([this] { choiceChanged(); }));
     }
-    connect(m_fund, &QComboBox::currentIndexChanged, this, guardedSlot([this] { choiceChanged(); }));
-    connect(m_grouping, &QComboBox::currentIndexChanged, this, guardedSlot([this] { choiceChanged(); }));
     connect(sales->selectionModel(), &QItemSelectionModel::currentRowChanged, this, guardedSlot([this] {
                 if (!m_selectingRow)
                     showBrands();
@@ -275,9 +248,11 @@ void SalesPage::periodChanged()
 void SalesPage::showMonth(const QDate &anyDayOfMonth, const QString &fundDigit)
 {
     const QDate first(anyDayOfMonth.year(), anyDayOfMonth.month(), 1);
-    m_settingPeriod = true;
-    m_period->setCurrentIndex(int(SalesPeriod::Range));
-    m_settingPeriod = false;
+    {
+        // A month asked from elsewhere is not the period the user chose to remember.
+        const QSignalBlocker quiet(m_period);
+        m_period->setCurrentIndex(int(SalesPeriod::Range));
+    }
     periodChanged();
     m_from->setDate(first);
     m_to->setDate(first.addMonths(1).addDays(-1));
@@ -399,12 +374,7 @@ void SalesPage::openDispensings(const QModelIndex &index)
 
 QString SalesPage::pdfPath()
 {
-    return pdfPathOf(description());
-}
-
-report::PdfProperties SalesPage::pdfProperties()
-{
-    return pdfPropertiesOf(description());
+    return pdfPathOf(pageDescription);
 }
 
 std::shared_ptr<const report::PreparedReport> SalesPage::prepareReport() const
@@ -412,8 +382,6 @@ std::shared_ptr<const report::PreparedReport> SalesPage::prepareReport() const
     if (!rows())
         return nullptr;
     // The statement's order: by rank.
-    std::vector<int> ranked(size_t(shownRows().rowCount()));
-    std::iota(ranked.begin(), ranked.end(), 0);
     static const char *const fields[] = {"rang",     "designation", "dci",        "boites",
                                          "montant",  "part",        "cumul",      "classe",
                                          "patients", "factures",    "prix_moyen", "evolution"};
@@ -422,7 +390,7 @@ std::shared_ptr<const report::PreparedReport> SalesPage::prepareReport() const
                      QStringLiteral("BOITES"), QStringLiteral("MONTANT"), QStringLiteral("PART"),
                      QStringLiteral("CUMUL"), QStringLiteral("CLASSE"), QStringLiteral("PATIENTS"),
                      QStringLiteral("FACTURES"), QStringLiteral("PRIX_MOYEN"), QStringLiteral("EVOLUTION")},
-                    fields, ranked);
+                    fields, heldResultRows());
     const SalesTotals totals = salesTotals(*rows());
     report::TableData summary({QStringLiteral("RESUME"), QStringLiteral("RAPPROCHEMENT")});
     summary.addRow({salesFiguresText(totals), reconciliationText(totals)});

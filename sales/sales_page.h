@@ -24,10 +24,8 @@ class SalesPage : public StatementPage
 {
     Q_OBJECT
 public:
-    // `connection` is the working connection (null in a window without database: every
-    // computation then says so). `runs` tells whether a refresh run goes on (may be null): the
-    // page never computes meanwhile, and does it once the run is over. A wrong range is said
-    // beside the fields, and nothing runs.
+    // As StatementPage's: the working connection (may be null), the refresh runs (may be null). A
+    // wrong range is said beside the fields, and nothing runs.
     SalesPage(Connection *connection, RunState *runs, QWidget *parent = nullptr);
     ~SalesPage() override;
 
@@ -37,7 +35,6 @@ public:
     // The report of the rows shown; VENTES_dd-mm-yyyy.pdf on the desktop.
     std::shared_ptr<const report::PreparedReport> prepareReport() const override;
     static QString pdfPath();
-    static report::PdfProperties pdfProperties();
 
     SalesRange range() const; // the period the strip describes
     SalesGrouping grouping() const;
@@ -75,8 +72,7 @@ private:
     SalesRange m_shownRange; // what the rows shown were computed for
     SalesGrouping m_shownGrouping = SalesGrouping::Medicine;
     QString m_shownFund;
-    QString m_shownChoices; // the choices, as the print's title says them
-    bool m_settingPeriod = false;
+    QString m_shownChoices;      // the choices, as the print's title says them
     bool m_selectingRow = false; // showRows() selects the first row and shows its brands itself
     int m_brandsAsked = 0;       // a deferred brand panel asked before the latest request is dropped
     QComboBox *m_period = nullptr;
