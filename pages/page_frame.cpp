@@ -89,6 +89,13 @@ grid::GridColumn sortableColumn(QString title, QString field, int width, Qt::Ali
     return c;
 }
 
+grid::GridColumn boldBlue(grid::GridColumn column)
+{
+    column.font.bold = true;
+    column.foreground = QColor(0, 64, 128);
+    return column;
+}
+
 grid::GridLook dispensingGridLook()
 {
     grid::GridLook look;

@@ -32,6 +32,10 @@ grid::GridColumn gridColumn(QString title, QString field, int width, Qt::Alignme
 // The same, sorting its rows: as every column of the pages that compute one statement.
 grid::GridColumn sortableColumn(QString title, QString field, int width, Qt::Alignment alignment);
 
+// A column of what its rows are about (a beneficiary, a medicine, a molecule): bold, in dark blue
+// RGB(0,64,128).
+grid::GridColumn boldBlue(grid::GridColumn column);
+
 // The teal look of the grids of dispensings (traceability, renewals): Century Gothic 8 pt on
 // RGB(224,248,247), 9 pt bold titles on RGB(136,227,225), rows of 22 px, selection RGB(0,106,106),
 // columns the user can resize.

@@ -27,7 +27,6 @@ using grid::GridColumn;
 
 namespace {
 
-const QColor darkBlue(0, 64, 128);
 constexpr int monthChoices[] = {6, 12, 24};
 constexpr int defaultMonths = 12;
 constexpr int chartBars = 15;
@@ -59,13 +58,6 @@ Choices statusChoices()
 // The printed groups' order: the patients to call first at the top.
 const QStringList printedStatusOrder = {QStringLiteral("Interrompu"), QStringLiteral("Faible"),
                                         QStringLiteral("Partiel"), QStringLiteral("Observant")};
-
-GridColumn boldBlue(GridColumn c)
-{
-    c.font.bold = true;
-    c.foreground = darkBlue;
-    return c;
-}
 
 GridColumn formatted(GridColumn c, CellFormat format, CellRule rule = CellRule::None, bool bold = false)
 {

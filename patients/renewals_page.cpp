@@ -23,7 +23,6 @@ using grid::GridColumn;
 
 namespace {
 
-const QColor darkBlue(0, 64, 128);
 constexpr int windowChoices[] = {3, 7, 15, 30};
 constexpr int defaultWindow = 7;
 
@@ -55,22 +54,16 @@ grid::GridColumns renewalColumns()
     left.rule = CellRule::DaysLeft;
     left.font.bold = true;
     columns.push_back(left);
-    GridColumn beneficiary =
-        sortableColumn(QStringLiteral("Bénéficiaire"), QStringLiteral("benificiaire"), 200, Qt::AlignLeft);
-    beneficiary.font.bold = true;
-    beneficiary.foreground = darkBlue;
-    columns.push_back(beneficiary);
+    columns.push_back(boldBlue(
+        sortableColumn(QStringLiteral("Bénéficiaire"), QStringLiteral("benificiaire"), 200, Qt::AlignLeft)));
     columns.push_back(
         sortableColumn(QStringLiteral("N° Assuré"), QStringLiteral("num_ass"), 110, Qt::AlignLeft));
     GridColumn fund =
         sortableColumn(QStringLiteral("Caisse"), QStringLiteral("caisse"), 70, Qt::AlignHCenter);
     fund.rule = CellRule::FundColour;
     columns.push_back(fund);
-    GridColumn designation =
-        sortableColumn(QStringLiteral("Désignation"), QStringLiteral("designation"), 260, Qt::AlignLeft);
-    designation.font.bold = true;
-    designation.foreground = darkBlue;
-    columns.push_back(designation);
+    columns.push_back(boldBlue(
+        sortableColumn(QStringLiteral("Désignation"), QStringLiteral("designation"), 260, Qt::AlignLeft)));
     columns.push_back(sortableColumn(QStringLiteral("DCI"), QStringLiteral("nom_dci"), 130, Qt::AlignLeft));
     GridColumn quantity =
         sortableColumn(QStringLiteral("Quantité"), QStringLiteral("qte"), 60, Qt::AlignHCenter);
@@ -92,11 +85,8 @@ grid::GridColumns renewalColumns()
 grid::GridColumns needColumns()
 {
     grid::GridColumns columns;
-    GridColumn designation =
-        sortableColumn(QStringLiteral("Désignation"), QStringLiteral("designation"), 300, Qt::AlignLeft);
-    designation.font.bold = true;
-    designation.foreground = darkBlue;
-    columns.push_back(designation);
+    columns.push_back(boldBlue(
+        sortableColumn(QStringLiteral("Désignation"), QStringLiteral("designation"), 300, Qt::AlignLeft)));
     columns.push_back(sortableColumn(QStringLiteral("DCI"), QStringLiteral("dci"), 160, Qt::AlignLeft));
     columns.push_back(
         sortableColumn(QStringLiteral("Patients"), QStringLiteral("patients"), 70, Qt::AlignHCenter));

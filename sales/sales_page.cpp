@@ -26,7 +26,6 @@ using grid::GridColumn;
 
 namespace {
 
-const QColor darkBlue(0, 64, 128);
 constexpr int paretoItems = 30;
 
 // What the page is called and sends, and the choice it remembers.
@@ -65,10 +64,8 @@ GridColumn fittedColumn(QString title, QString field, int width, Qt::Alignment a
 
 GridColumn designationColumn(int width)
 {
-    GridColumn c =
-        fittedColumn(QStringLiteral("Désignation"), QStringLiteral("designation"), width, Qt::AlignLeft);
-    c.font.bold = true;
-    c.foreground = darkBlue;
+    GridColumn c = boldBlue(
+        fittedColumn(QStringLiteral("Désignation"), QStringLiteral("designation"), width, Qt::AlignLeft));
     c.fitText = false;
     return c;
 }
