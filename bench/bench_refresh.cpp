@@ -9,14 +9,16 @@
 //           table once (refresh_invoices, refresh_boxes); next to psql sending the 61 statements
 //           the tiles and pages give (the 11 of the run itself, the 2 of the month comparison,
 //           the 36 of the six period operations, the 12 of the three annual ones), and psql
-//           sending the run's two statements, their bound value written in. Warm (one side
-//           after the other), and as met: each side right after the server started again
-//           (ORDILUX_BENCH_RESTART, a command that restarts it), the shared buffers empty.
+//           sending the run's two statements, their bound value and the run's session settings
+//           written in. Warm (one side after the other), and as met: each side right after the
+//           server started again (ORDILUX_BENCH_RESTART, a command that restarts it), the shared
+//           buffers empty.
 //
 // Each program iteration opens the working connection and the run closes it, as in the program;
 // each psql iteration starts psql, which connects once and runs the file.
 #include "analytics/fund_statements.h"
 #include "analytics/monthly_statements.h"
+#include "analytics/refresh_run.h"
 #include "core/clock.h"
 #include "core/desktop_services.h"
 #include "data/connection.h"
@@ -186,6 +188,8 @@ void measured(benchmark::State &state, RunKind kind, int sessions = 1)
     const int sides = 1 + int(files.size());
     std::vector<std::vector<double>> sideMs(static_cast<std::size_t>(sides));
     std::vector<double> psqlEmptyMs, loads;
+    // Program ÷ each psql side within one turn: the machine's speed drifts less within a turn.
+    std::vector<std::vector<double>> pairRatios(static_cast<std::size_t>(sides));
     QElapsedTimer timer;
     int turn = 0;
     for (auto _ : state) {
@@ -223,6 +227,8 @@ void measured(benchmark::State &state, RunKind kind, int sessions = 1)
                 sideMs[std::size_t(which)].push_back(double(timer.nsecsElapsed()) / 1e6);
             }
         }
+        for (std::size_t side = 1; side < sideMs.size(); ++side)
+            pairRatios[side].push_back(sideMs[0].back() / sideMs[side].back());
         ++turn;
         timer.start();
         if (!runPsql(setup->emptyFile).isEmpty())
@@ -236,10 +242,12 @@ void measured(benchmark::State &state, RunKind kind, int sessions = 1)
     state.counters["psql_ms"] = q;
     state.counters["psql_vide_ms"] = median(psqlEmptyMs);
     state.counters["rapport"] = q > 0 ? p / q : 0;
+    state.counters["rapport_paires"] = median(pairRatios[1]);
     if (sides == 3) {
         const double r = median(sideMs[2]);
         state.counters["psql_deux_ms"] = r;
         state.counters["rapport_deux"] = r > 0 ? p / r : 0;
+        state.counters["rapport_deux_paires"] = median(pairRatios[2]);
     }
     state.counters["charge"] = median(loads);
 }
@@ -285,6 +293,8 @@ public:
             m.program = counter("programme_ms");
             m.psql = counter("psql_ms");
             m.psqlTwo = counter("psql_deux_ms");
+            m.pairRatio = counter("rapport_paires");
+            m.pairRatioTwo = counter("rapport_deux_paires");
             m.psqlEmpty = counter("psql_vide_ms");
             m.load = counter("charge");
             m.iterations = run.iterations;
@@ -296,6 +306,8 @@ public:
         double program = 0;
         double psql = 0;
         double psqlTwo = 0;
+        double pairRatio = 0;
+        double pairRatioTwo = 0;
         double psqlEmpty = 0;
         double load = 0;
         int64_t iterations = 0;
@@ -309,11 +321,13 @@ void printRatio(const RatioReporter &reporter, const char *label, const std::str
     if (it == reporter.medians.end() || it->second.psql <= 0)
         return;
     const auto &m = it->second;
-    std::printf("%-44s médianes sur %3lld tours : programme %9.1f ms   psql %9.1f ms   rapport %.3f", label,
-                static_cast<long long>(m.iterations), m.program, m.psql, m.program / m.psql);
+    std::printf("%-44s médianes sur %3lld tours : programme %9.1f ms   psql %9.1f ms   rapport %.3f"
+                " (par tour %.3f)",
+                label, static_cast<long long>(m.iterations), m.program, m.psql, m.program / m.psql,
+                m.pairRatio);
     if (m.psqlTwo > 0)
-        std::printf("   psql (2 requêtes du programme) %9.1f ms   rapport %.3f", m.psqlTwo,
-                    m.program / m.psqlTwo);
+        std::printf("   psql (2 requêtes du programme) %9.1f ms   rapport %.3f (par tour %.3f)", m.psqlTwo,
+                    m.program / m.psqlTwo, m.pairRatioTwo);
     std::printf("   (psql sans requête : %.1f ms, charge %.2f)\n", m.psqlEmpty, m.load);
 }
 
@@ -364,6 +378,16 @@ QStringList givenStatements(Connection &connection)
     return texts;
 }
 
+// The session settings the run sends before its two statements.
+QStringList runSettings()
+{
+    QStringList texts;
+    for (const SettingValue &setting : refreshSpeedSettings)
+        texts
+            << QStringLiteral("SET %1 = '%2'").arg(QLatin1String(setting.name), QLatin1String(setting.value));
+    return texts;
+}
+
 // The run's own two statements as it sends them, their bound value written in.
 QStringList runStatements(Connection &connection)
 {
@@ -383,10 +407,11 @@ QStringList runStatements(Connection &connection)
     return texts;
 }
 
-// Where each of the run's statements spends its time, as psql sends it (warm).
+// Where each of the run's statements spends its time, as psql sends it with the run's settings
+// (warm).
 void printPlans(const QStringList &statements)
 {
-    QStringList explained;
+    QStringList explained = runSettings();
     for (const QString &statement : statements)
         explained << QStringLiteral("EXPLAIN (ANALYZE, BUFFERS) ") + statement;
     const QString file = writeFile(QStringLiteral("explain.sql"), explained);
@@ -436,7 +461,7 @@ int main(int argc, char **argv)
         const QStringList given = givenStatements(connection);
         shared.givenFile = writeFile(QStringLiteral("given.sql"), given);
         const QStringList run = runStatements(connection);
-        shared.runFile = writeFile(QStringLiteral("run.sql"), run);
+        shared.runFile = writeFile(QStringLiteral("run.sql"), runSettings() + run);
         std::printf("passe complète : %lld requêtes données, %lld requêtes du programme\n",
                     static_cast<long long>(given.size()), static_cast<long long>(run.size()));
         if (qEnvironmentVariableIsEmpty("ORDILUX_BENCH_NO_EXPLAIN"))

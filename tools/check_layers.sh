@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a folder of a higher layer than its own. The folders are the
 # layers, ground floor first: core, data, ui, analytics and reports (side by side), pages, lookups
-# and the subject folders patients and sales (side by side), shell, then main.cpp. Tests, benchmarks and tools stand beside them and may include any layer. Two
-# folders of one rank may not include each other either.
+# and the subject folders patients and sales (side by side), shell, then main.cpp. Tests,
+# benchmarks and tools stand beside them and may include any layer. Two folders of one rank may
+# not include each other either.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
