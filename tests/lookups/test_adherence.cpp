@@ -451,6 +451,42 @@ TEST_F(AdherenceTest, SameRowsAsAnIndependentCountForEveryChoice)
     EXPECT_GT(demoRows, 0); // the demo data holds chronic treatments, or the comparison shows nothing
 }
 
+// The demo data reads like a pharmacy's: the treatments the page follows are daily ones
+// (diabetes, blood pressure, cholesterol, thyroid, asthma, epilepsy, depression, gout), never a
+// painkiller, an antibiotic or a cough syrup, even one now and then dispensed for a month.
+TEST_F(AdherenceTest, OnTheDemoDataTheFollowedMoleculesAreChronicOnes)
+{
+    // The demo's chronic names.
+    QSet<QString> chronic;
+    for (const char *names : {"METFORMINE|GLICLAZIDE|GLIBENCLAMIDE|INSULINE GLARGINE",
+                              "AMLODIPINE|LOSARTAN|VALSARTAN|RAMIPRIL|BISOPROLOL|FUROSEMIDE",
+                              "ATORVASTATINE|CLOPIDOGREL|ACIDE ACETYLSALICYLIQUE|LEVOTHYROXINE",
+                              "MONTELUKAST|SALBUTAMOL|ALLOPURINOL|ACIDE VALPROIQUE|CARBAMAZEPINE|SERTRALINE"})
+        for (const QString &name : QString::fromLatin1(names).split(u'|'))
+            chronic.insert(name);
+    test::useSchema(QString());
+    connection.close();
+    const QDate serverToday = QDate::fromString(
+        test::queryAsSuperuser(QStringLiteral("SELECT CURRENT_DATE")).value(0), Qt::ISODate);
+    for (const int months : {6, 12, 24}) {
+        SCOPED_TRACE(QStringLiteral("%1 months").arg(months).toStdString());
+        Query query(connection);
+        query.loadTemplate(QStringLiteral("adherence"));
+        setAdherenceChoices(query, serverToday, AdherenceChoices{months, {}, {}, {}});
+        query.open();
+        QSet<QString> followed;
+        for (int r = 0; r < query.rowCount(); ++r)
+            followed.insert(query.rawText(r, query.columnIndex(QStringLiteral("molecule"))));
+        EXPECT_GE(followed.size(), 5) << "too few treatments on the demo to tell";
+        for (const QString &molecule : followed)
+            EXPECT_TRUE(chronic.contains(molecule)) << molecule.toStdString();
+        // The chart's molecules, those with the most patients, are among them.
+        const AdherenceRows rows(query);
+        for (const MoleculeShare &share : rows.moleculeShares(15))
+            EXPECT_TRUE(chronic.contains(share.molecule)) << share.molecule.toStdString();
+    }
+}
+
 TEST_F(AdherenceTest, SummaryChartAndHouseholdOfTheRows)
 {
     Query query(connection);
