@@ -1,10 +1,10 @@
 #include "analytics/fund_page.h"
 
-#include "data/connection_guard.h"
 #include "core/clock.h"
 #include "core/formats.h"
 #include "core/product.h"
 #include "data/connection.h"
+#include "data/connection_guard.h"
 #include "data/query.h"
 #include "ui/charts/caption_bar.h"
 #include "ui/charts/chart_view.h"
@@ -327,15 +327,14 @@ QWidget *FundPage::buildPeriodSubPage(Period period)
     QWidget *left = charts::chartBlock(turnoverBar, charts.turnover, sheet);
     left->setFixedWidth(540);
     row->addWidget(left);
-    m_fourChartBlocks.push_back(
-        fourCharts(
-            names.block, names.upperPair,
-            {captioned(QString::fromUtf8(kind.insuredCaption), charts.insured),
-             captioned(QString::fromUtf8(kind.invoicesCaption), charts.invoices),
-             captioned(QString::fromUtf8(kind.boxesCaption).arg(QLatin1String(m_description.boxesCaptionGap)),
-                       charts.boxes),
-             captioned(QString::fromUtf8(kind.surchargesCaption), charts.surcharges)},
-            sheet));
+    m_fourChartBlocks.push_back(fourCharts(
+        names.block, names.upperPair,
+        {captioned(QString::fromUtf8(kind.insuredCaption), charts.insured),
+         captioned(QString::fromUtf8(kind.invoicesCaption), charts.invoices),
+         captioned(QString::fromUtf8(kind.boxesCaption).arg(QLatin1String(m_description.boxesCaptionGap)),
+                   charts.boxes),
+         captioned(QString::fromUtf8(kind.surchargesCaption), charts.surcharges)},
+        sheet));
     row->addWidget(m_fourChartBlocks.back(), 1);
     column->addLayout(row, 1);
     return sheet;
@@ -448,23 +447,28 @@ void FundPage::setYearToDateCaption(const QString &caption)
 
 void FundPage::refreshPeriod(Period period)
 {
+    Query query(requireConnection(m_connection));
+    fillPeriod(period, openedOn(query, periodStatements(m_fund, period)));
+}
+
+void FundPage::fillPeriod(Period period, const StatementRowsOf &rowsOf)
+{
     const PeriodKind &kind = kindOf(period);
     const PeriodCharts &charts = m_periods.at(std::size_t(period));
-    Query query(requireConnection(m_connection));
     const int thisYear = clock::today().year();
-    const std::vector<FundStatement> statements = periodStatements(m_fund, period);
 
+    // The chosen period alone, or every period with "<Tous>".
     const int index = charts.selector->currentIndex();
     const bool everyPeriod = index < 0 || index >= int(kind.items.size()) - 1;
-    if (!everyPeriod)
-        query.setFilter(QStringLiteral("%1=%2").arg(periodColumn(period)).arg(index + 1));
-    query.setFiltered(!everyPeriod);
+    const auto shown = [everyPeriod, index](std::vector<TotalsRow> rows) {
+        if (!everyPeriod)
+            std::erase_if(rows, [index](const TotalsRow &row) { return row.label.toInt() != index + 1; });
+        return rows;
+    };
 
     const ChartFill fill{charts.turnover, charts.insured, charts.invoices, charts.surcharges, charts.boxes};
     for (int series = 0; series < 3; ++series) {
-        statements[size_t(series)].applyTo(query);
-        query.open();
-        const std::vector<TotalsRow> rows = readPeriodTotals(query, period);
+        const std::vector<TotalsRow> rows = shown(readPeriodTotals(rowsOf(std::size_t(series)), period));
         for (ChartView *chart : {charts.turnover, charts.insured, charts.invoices, charts.surcharges})
             chart->clearSeries(series);
         for (const TotalsRow &row : rows) {
@@ -478,9 +482,7 @@ void FundPage::refreshPeriod(Period period)
     }
 
     for (int series = 0; series < 3; ++series) {
-        statements[size_t(3 + series)].applyTo(query);
-        query.open();
-        const std::vector<TotalsRow> rows = readPeriodBoxes(query, period);
+        const std::vector<TotalsRow> rows = shown(readPeriodBoxes(rowsOf(std::size_t(3 + series)), period));
         charts.boxes->clearSeries(series);
         for (const TotalsRow &row : rows)
             charts.boxes->appendPoint(series, double(row.boxes), row.label);
@@ -498,16 +500,17 @@ void FundPage::refreshAnnual()
     Connection &connection = requireConnection(m_connection);
     const ConnectionCloser closer(connection);
     Query query(connection);
-    const std::vector<FundStatement> statements = annualStatements(m_fund, wholeYearChosen());
+    fillAnnual(openedOn(query, annualStatements(m_fund, wholeYearChosen())));
+}
 
+void FundPage::fillAnnual(const StatementRowsOf &rowsOf)
+{
     const ChartFill fill{m_annual.turnover,      m_annual.insured, m_annual.invoices,
                          m_annual.surcharges,    m_annual.boxes,   m_annual.averagePerDay,
                          m_annual.averageInvoice};
 
     // Totals
-    statements[0].applyTo(query);
-    query.open();
-    const std::vector<TotalsRow> totals = readYearTotals(query);
+    const std::vector<TotalsRow> totals = readYearTotals(rowsOf(0));
     const auto drawTotalsTurnover = [&](bool orange) {
         m_annual.turnover->clearSeries(0);
         for (const TotalsRow &row : totals)
@@ -529,17 +532,13 @@ void FundPage::refreshAnnual()
     }
 
     // Boxes
-    statements[1].applyTo(query);
-    query.open();
-    const std::vector<TotalsRow> boxes = readYearBoxes(query);
+    const std::vector<TotalsRow> boxes = readYearBoxes(rowsOf(1));
     m_annual.boxes->clearSeries(0);
     for (const TotalsRow &row : boxes)
         m_annual.boxes->appendPoint(0, double(row.boxes), row.label);
 
     // Comparison with the year before: turnover, average per day, growth rates
-    statements[2].applyTo(query);
-    query.open();
-    const std::vector<ComparisonRow> comparison = readComparison(query);
+    const std::vector<ComparisonRow> comparison = readComparison(rowsOf(2));
     if (comparison.size() == 3) {
         m_annual.turnover->clearSeries(0);
         for (const ComparisonRow &row : comparison)
@@ -564,10 +563,9 @@ void FundPage::refreshAnnual()
     m_annual.turnover->viewport()->update();
 
     // Average invoice
-    statements[3].applyTo(query);
-    query.open();
+    const std::vector<AverageInvoiceRow> averages = readAverageInvoices(rowsOf(3));
     m_annual.averageInvoice->clearSeries(0);
-    for (const AverageInvoiceRow &row : readAverageInvoices(query))
+    for (const AverageInvoiceRow &row : averages)
         m_annual.averageInvoice->appendPoint(0, row.average, row.year);
 }
 

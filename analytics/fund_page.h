@@ -55,9 +55,13 @@ public:
     // What a period selector's choice runs: the chosen period (or every period) in this year and
     // the two before it; leaves the working connection open.
     void refreshPeriod(Period period);
+    // The same from the rows of the period operation's six statements, wherever they come from.
+    void fillPeriod(Period period, const StatementRowsOf &rowsOf);
     // What either annual option runs: the three years whole or each cut at today's day and
     // month, as the options stand; closes the working connection.
     void refreshAnnual();
+    // The same from the rows of the annual operation's four statements for the option chosen.
+    void fillAnnual(const StatementRowsOf &rowsOf);
     void setYearToDateCaption(const QString &caption);
 
     // The growth rates the turnover bars of the annual sub-page show, bar by bar.

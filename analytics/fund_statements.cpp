@@ -111,25 +111,25 @@ FundStatement withWhere(const char *templateName, const QString &condition)
     return FundStatement{QLatin1String(templateName), {{where, condition}}};
 }
 
-std::vector<TotalsRow> readTotals(Query &query, const QString &labelColumn)
+std::vector<TotalsRow> readTotals(const StatementRows &rows, const QString &labelColumn)
 {
-    std::vector<TotalsRow> rows;
-    for (query.first(); !query.eof(); query.next())
-        rows.push_back(TotalsRow{.label = query.fieldText(labelColumn),
-                                 .turnover = query.fieldFloat(QStringLiteral("MT_GLOBAL")),
-                                 .insured = query.fieldInt(QStringLiteral("NB_ASS")),
-                                 .invoices = query.fieldInt(QStringLiteral("NB_FACT")),
-                                 .surcharges = query.fieldFloat(QStringLiteral("MT_MAJ"))});
-    return rows;
+    std::vector<TotalsRow> totals;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r)
+        totals.push_back(TotalsRow{.label = rows.text(r, labelColumn),
+                                   .turnover = rows.number(r, QStringLiteral("MT_GLOBAL")),
+                                   .insured = rows.whole(r, QStringLiteral("NB_ASS")),
+                                   .invoices = rows.whole(r, QStringLiteral("NB_FACT")),
+                                   .surcharges = rows.number(r, QStringLiteral("MT_MAJ"))});
+    return totals;
 }
 
-std::vector<TotalsRow> readBoxes(Query &query, const QString &labelColumn)
+std::vector<TotalsRow> readBoxes(const StatementRows &rows, const QString &labelColumn)
 {
-    std::vector<TotalsRow> rows;
-    for (query.first(); !query.eof(); query.next())
-        rows.push_back(TotalsRow{.label = query.fieldText(labelColumn),
-                                 .boxes = query.fieldInt(QStringLiteral("QUANT"))});
-    return rows;
+    std::vector<TotalsRow> boxes;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r)
+        boxes.push_back(
+            TotalsRow{.label = rows.text(r, labelColumn), .boxes = rows.whole(r, QStringLiteral("QUANT"))});
+    return boxes;
 }
 
 std::vector<TotalsRow> byPeriod(std::vector<TotalsRow> rows)
@@ -199,46 +199,55 @@ QString periodColumn(Period period)
     return QLatin1String(kindOf(period).column);
 }
 
-std::vector<TotalsRow> readPeriodTotals(Query &query, Period period)
+StatementRowsOf openedOn(Query &query, const std::vector<FundStatement> &statements)
 {
-    return byPeriod(readTotals(query, periodColumn(period)));
+    return [&query, statements](std::size_t index) {
+        statements.at(index).applyTo(query);
+        query.open();
+        return rowsOf(query);
+    };
 }
 
-std::vector<TotalsRow> readPeriodBoxes(Query &query, Period period)
+std::vector<TotalsRow> readPeriodTotals(const StatementRows &rows, Period period)
 {
-    return byPeriod(readBoxes(query, periodColumn(period)));
+    return byPeriod(readTotals(rows, periodColumn(period)));
 }
 
-std::vector<TotalsRow> readYearTotals(Query &query)
+std::vector<TotalsRow> readPeriodBoxes(const StatementRows &rows, Period period)
 {
-    return byYear(readTotals(query, yearColumn));
+    return byPeriod(readBoxes(rows, periodColumn(period)));
 }
 
-std::vector<TotalsRow> readYearBoxes(Query &query)
+std::vector<TotalsRow> readYearTotals(const StatementRows &rows)
 {
-    return byYear(readBoxes(query, yearColumn));
+    return byYear(readTotals(rows, yearColumn));
 }
 
-std::vector<ComparisonRow> readComparison(Query &query)
+std::vector<TotalsRow> readYearBoxes(const StatementRows &rows)
 {
-    std::vector<ComparisonRow> rows;
-    for (query.first(); !query.eof() && rows.size() < 3; query.next()) {
-        const bool noRate = query.fieldIsNull(QStringLiteral("TAUX1"));
-        rows.push_back(ComparisonRow{
-            query.fieldText(yearColumn), query.fieldFloat(QStringLiteral("CA_ANNEE")),
-            query.fieldFloat(QStringLiteral("CA_JOUR")),
-            noRate ? std::nullopt : std::optional<float>(float(query.fieldFloat(QStringLiteral("TAUX1"))))});
+    return byYear(readBoxes(rows, yearColumn));
+}
+
+std::vector<ComparisonRow> readComparison(const StatementRows &rows)
+{
+    std::vector<ComparisonRow> comparison;
+    for (std::size_t r = 0; r < rows.rows.size() && comparison.size() < 3; ++r) {
+        const bool noRate = rows.isNull(r, QStringLiteral("TAUX1"));
+        comparison.push_back(ComparisonRow{
+            rows.text(r, yearColumn), rows.number(r, QStringLiteral("CA_ANNEE")),
+            rows.number(r, QStringLiteral("CA_JOUR")),
+            noRate ? std::nullopt : std::optional<float>(float(rows.number(r, QStringLiteral("TAUX1"))))});
     }
-    return rows;
+    return comparison;
 }
 
-std::vector<AverageInvoiceRow> readAverageInvoices(Query &query)
+std::vector<AverageInvoiceRow> readAverageInvoices(const StatementRows &rows)
 {
-    std::vector<AverageInvoiceRow> rows;
-    for (query.first(); !query.eof(); query.next())
-        rows.push_back(
-            AverageInvoiceRow{query.fieldText(yearColumn), query.fieldFloat(QStringLiteral("M_FACT"))});
-    return rows;
+    std::vector<AverageInvoiceRow> averages;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r)
+        averages.push_back(
+            AverageInvoiceRow{rows.text(r, yearColumn), rows.number(r, QStringLiteral("M_FACT"))});
+    return averages;
 }
 
 } // namespace ordilux

@@ -3,7 +3,10 @@
 // it: the statements of the period and annual operations of each fund, and the rows of their
 // results in the order the charts show them. The refresh run plans its sessions from the same
 // statements the pages then open.
+#include "analytics/statement_rows.h"
+
 #include <QString>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -48,8 +51,14 @@ std::vector<FundStatement> annualStatements(Fund fund, bool wholeYear);
 // The column that numbers the periods of a result: Q (1 to 4) or S (1 or 2).
 QString periodColumn(Period period);
 
+// Where an operation takes the rows of its statements, by their place in the operation: opened
+// on a query of its own, or put together from a refresh run's figures.
+using StatementRowsOf = std::function<StatementRows(std::size_t statement)>;
+// The statements opened one after the other on `query` (which must outlive the function).
+StatementRowsOf openedOn(Query &query, const std::vector<FundStatement> &statements);
+
 // One row of a totals or boxes statement: the period number or the year it is labelled with, and
-// its figures (a boxes statement gives the boxes only). Visible rows only.
+// its figures (a boxes statement gives the boxes only).
 struct TotalsRow
 {
     QString label;
@@ -60,11 +69,11 @@ struct TotalsRow
     qint64 boxes = 0;
 };
 // Ordered by period number.
-std::vector<TotalsRow> readPeriodTotals(Query &query, Period period);
-std::vector<TotalsRow> readPeriodBoxes(Query &query, Period period);
+std::vector<TotalsRow> readPeriodTotals(const StatementRows &rows, Period period);
+std::vector<TotalsRow> readPeriodBoxes(const StatementRows &rows, Period period);
 // Ordered by year: some of the annual statements leave their rows in the server's order.
-std::vector<TotalsRow> readYearTotals(Query &query);
-std::vector<TotalsRow> readYearBoxes(Query &query);
+std::vector<TotalsRow> readYearTotals(const StatementRows &rows);
+std::vector<TotalsRow> readYearBoxes(const StatementRows &rows);
 
 // The first three rows of the comparison, in the server's order (by year): the turnover, the
 // average per day and the growth rate against the year before (none where the server gives NULL).
@@ -75,13 +84,13 @@ struct ComparisonRow
     double perDay = 0;
     std::optional<float> rate;
 };
-std::vector<ComparisonRow> readComparison(Query &query);
+std::vector<ComparisonRow> readComparison(const StatementRows &rows);
 
 struct AverageInvoiceRow
 {
     QString year;
     double average = 0;
 };
-std::vector<AverageInvoiceRow> readAverageInvoices(Query &query);
+std::vector<AverageInvoiceRow> readAverageInvoices(const StatementRows &rows);
 
 } // namespace ordilux

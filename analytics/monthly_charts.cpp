@@ -1,10 +1,10 @@
 #include "analytics/monthly_charts.h"
 
 #include "analytics/monthly_statements.h"
-#include "data/connection_guard.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "data/connection.h"
+#include "data/connection_guard.h"
 #include "data/query.h"
 #include "ui/charts/caption_bar.h"
 #include "ui/charts/chart_view.h"
@@ -101,7 +101,8 @@ MonthlyCharts::MonthlyCharts(Connection *connection, QWidget *parent)
             if (month.isValid())
                 Q_EMIT monthClicked(month, QString());
         });
-    for (ChartView *chart : {m_monthTurnover, m_monthInsured, m_monthInvoices, m_monthSurcharges, m_monthBoxes})
+    for (ChartView *chart :
+         {m_monthTurnover, m_monthInsured, m_monthInvoices, m_monthSurcharges, m_monthBoxes})
         connect(chart, &ChartView::pointClicked, this, [this, chart](int series, int index) {
             bool isYear = false;
             const int year = chart->point(series, index).label.toInt(&isYear);
@@ -209,14 +210,19 @@ void MonthlyCharts::fillOverviewFirstHalf(Query &query)
 {
     overviewFirstHalfStatement(query);
     query.open();
+    fillOverviewFirstHalf(rowsOf(query));
+}
+
+void MonthlyCharts::fillOverviewFirstHalf(const StatementRows &rows)
+{
     const ChartFill fill{m_turnover, m_insured, m_invoices};
     for (ChartView *chart : {m_turnover, m_insured, m_invoices})
         chart->clearSeries(0);
-    for (query.first(); !query.eof(); query.next()) {
-        const QString month = query.fieldText(QStringLiteral("M"));
-        m_insured->appendPoint(0, double(query.fieldInt(QStringLiteral("NB_ASS"))), month);
-        m_invoices->appendPoint(0, double(query.fieldInt(QStringLiteral("NB_FACT"))), month);
-        m_turnover->appendPoint(0, query.fieldFloat(QStringLiteral("MT_GLOBAL")), month);
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        const QString month = rows.text(r, QStringLiteral("M"));
+        m_insured->appendPoint(0, double(rows.whole(r, QStringLiteral("NB_ASS"))), month);
+        m_invoices->appendPoint(0, double(rows.whole(r, QStringLiteral("NB_FACT"))), month);
+        m_turnover->appendPoint(0, rows.number(r, QStringLiteral("MT_GLOBAL")), month);
     }
     for (ChartView *chart : {m_turnover, m_insured, m_invoices})
         chart->showLastPage();
@@ -233,14 +239,19 @@ void MonthlyCharts::fillOverviewSecondHalf(Query &query)
 {
     overviewSecondHalfStatement(query);
     query.open();
+    fillOverviewSecondHalf(rowsOf(query));
+}
+
+void MonthlyCharts::fillOverviewSecondHalf(const StatementRows &rows)
+{
     // The page the user left is kept (brought back onto the points when the new fill ends before
     // it); the very first fill shows the latest months.
     const bool firstFill = m_boxes->pointCount(0) == 0 && m_boxes->firstVisible() == 0;
     const ChartFill fill{m_boxes};
     m_boxes->clearSeries(0);
-    for (query.first(); !query.eof(); query.next())
-        m_boxes->appendPoint(0, double(query.fieldInt(QStringLiteral("QUANT"))),
-                             query.fieldText(QStringLiteral("M")));
+    for (std::size_t r = 0; r < rows.rows.size(); ++r)
+        m_boxes->appendPoint(0, double(rows.whole(r, QStringLiteral("QUANT"))),
+                             rows.text(r, QStringLiteral("M")));
     if (firstFill)
         m_boxes->showLastPage();
 }
@@ -262,19 +273,27 @@ void MonthlyCharts::compareMonth()
     const ConnectionCloser closer(connection);
     Query query(connection);
     const std::vector<QueryStep> statements = monthComparisonStatements(m_monthSelector->currentIndex() + 1);
-    statements[0](query);
-    query.open();
+    compareMonth([&query, &statements](std::size_t index) {
+        statements.at(index)(query);
+        query.open();
+        return rowsOf(query);
+    });
+}
+
+void MonthlyCharts::compareMonth(const StatementRowsOf &rowsOf)
+{
+    const StatementRows totals = rowsOf(0);
     {
         const ChartFill fill{m_monthTurnover, m_monthInsured, m_monthInvoices, m_monthSurcharges};
         for (ChartView *chart :
              {m_monthTurnover, m_monthInsured, m_monthInvoices, m_monthSurcharges, m_monthBoxes})
             chart->clearSeries(0);
-        for (query.first(); !query.eof(); query.next()) {
-            const QString year = query.fieldText(QStringLiteral("ANNEE"));
-            m_monthTurnover->appendPoint(0, query.fieldFloat(QStringLiteral("MT_GLOBAL")), year);
-            m_monthInsured->appendPoint(0, double(query.fieldInt(QStringLiteral("NB_ASS"))), year);
-            m_monthInvoices->appendPoint(0, double(query.fieldInt(QStringLiteral("NB_FACT"))), year);
-            m_monthSurcharges->appendPoint(0, query.fieldFloat(QStringLiteral("MT_MAJ")), year);
+        for (std::size_t r = 0; r < totals.rows.size(); ++r) {
+            const QString year = totals.text(r, QStringLiteral("ANNEE"));
+            m_monthTurnover->appendPoint(0, totals.number(r, QStringLiteral("MT_GLOBAL")), year);
+            m_monthInsured->appendPoint(0, double(totals.whole(r, QStringLiteral("NB_ASS"))), year);
+            m_monthInvoices->appendPoint(0, double(totals.whole(r, QStringLiteral("NB_FACT"))), year);
+            m_monthSurcharges->appendPoint(0, totals.number(r, QStringLiteral("MT_MAJ")), year);
         }
     }
 
@@ -289,13 +308,12 @@ void MonthlyCharts::compareMonth()
     for (const auto &[bar, caption] : captions)
         bar->setCaption(comparisonTitle(QString::fromUtf8(elided ? caption->elided : caption->plain), month));
 
-    statements[1](query);
-    query.open();
+    const StatementRows boxes = rowsOf(1);
     const ChartFill fill{m_monthBoxes};
     m_monthBoxes->clearSeries(0);
-    for (query.first(); !query.eof(); query.next())
-        m_monthBoxes->appendPoint(0, double(query.fieldInt(QStringLiteral("QUANT"))),
-                                  query.fieldText(QStringLiteral("ANNEE")));
+    for (std::size_t r = 0; r < boxes.rows.size(); ++r)
+        m_monthBoxes->appendPoint(0, double(boxes.whole(r, QStringLiteral("QUANT"))),
+                                  boxes.text(r, QStringLiteral("ANNEE")));
 }
 
 } // namespace ordilux

@@ -2,6 +2,8 @@
 // The monthly chart area of the first page (NxPanel133): the sub-page control NxPageControl62
 // with the overview (four stacked monthly charts), the turnover comparison of one month across
 // four years (month selector ComboBox1 in its caption bar) and the other comparisons (two by two).
+#include "analytics/fund_statements.h"
+#include "analytics/statement_rows.h"
 #include "data/query.h"
 #include "ui/page_layout.h"
 
@@ -38,6 +40,9 @@ public:
     // with the four titles; then the monthly boxes of the last two years.
     void fillOverviewFirstHalf(Query &query);
     void fillOverviewSecondHalf(Query &query);
+    // The same from the rows of their statements (req120_3, req120_6), wherever they come from.
+    void fillOverviewFirstHalf(const StatementRows &rows);
+    void fillOverviewSecondHalf(const StatementRows &rows);
 
     // Puts the month into the selector without running its change handler.
     void selectMonth(int month);
@@ -45,6 +50,8 @@ public:
     // three before it, on its own query; closes the working connection at its end, also when a
     // statement fails.
     void compareMonth();
+    // The same from the rows of its two statements (totals, then boxes), wherever they come from.
+    void compareMonth(const StatementRowsOf &rowsOf);
 
     // The first three overview charts get a quarter of the chart area's height each, the upper
     // pair of the other comparisons half of it; the rest fills what is left.

@@ -5,6 +5,8 @@
 #include "analytics/fund_statements.h"
 #include "analytics/monthly_charts.h"
 #include "analytics/monthly_statements.h"
+#include "analytics/refresh_figures.h"
+#include "analytics/statement_rows.h"
 #include "core/clock.h"
 #include "core/formats.h"
 #include "core/settings.h"
@@ -45,68 +47,141 @@ void dayStatement(Query &query, int daysBack)
     query.setMacro(QStringLiteral("Where"), QLatin1String(dayCondition(daysBack).tileWhere));
 }
 
-void fillBatchTiles(DayAndBatchTiles &tiles, Query &query)
+void fillBatchTiles(DayAndBatchTiles &tiles, const StatementRows &rows)
 {
-    batchStatement(query);
-    query.open();
+    const QString fundColumn = QStringLiteral("CAISSE");
     for (int i = 0; i < DayAndBatchTiles::batchCount; ++i) {
-        query.setFiltered(false);
-        query.setFilter(QStringLiteral("CAISSE='%1'").arg(DayAndBatchTiles::batchFundDigit(i)));
-        query.setFiltered(true);
+        // The fund's row; a fund without one reads 0, as a filter that leaves no row does.
+        std::optional<std::size_t> found;
+        for (std::size_t r = 0; r < rows.rows.size() && !found; ++r)
+            if (!rows.isNull(r, fundColumn) &&
+                rows.text(r, fundColumn) == QString(DayAndBatchTiles::batchFundDigit(i)))
+                found = r;
         BatchTile *tile = tiles.batchTile(i);
-        tile->setCaption(formats::countText(query.fieldFloat(QStringLiteral("NB_FACT"))));
-        tile->totalLabel()->setText(formats::amountText(query.fieldFloat(QStringLiteral("MT_GLOBAL"))));
+        tile->setCaption(formats::countText(found ? rows.number(*found, QStringLiteral("NB_FACT")) : 0.0));
+        tile->totalLabel()->setText(
+            formats::amountText(found ? rows.number(*found, QStringLiteral("MT_GLOBAL")) : 0.0));
     }
-    query.setFiltered(false);
 }
 
-void fillDayTiles(DayAndBatchTiles &tiles, Query &query)
+void fillDayTile(DayAndBatchTiles &tiles, int daysBack, const StatementRows &rows)
 {
+    const auto read = [&rows](const char *column) {
+        return rows.rows.empty() ? 0.0 : rows.number(0, QLatin1String(column));
+    };
+    tiles.dayCountLabel(daysBack)->setText(formats::countText(read("NB_FACT")));
+    tiles.dayTotalLabel(daysBack)->setText(formats::amountText(read("MT_GLOBAL")));
+    tiles.dayInsuredAmountLabel(daysBack)->setText(QStringLiteral("MT ASS : ") +
+                                                   formats::amountText(read("MT_ASS")));
+}
+
+// A whole run's two statements: every figure of the tiles and pages from one read of the
+// invoices and one of the invoice lines with their invoices. Each is opened where the run first
+// needs it, so that a failure shows where the statements the pages give would have failed: the
+// invoices' at the batch tiles, the boxes' at the month comparison's boxes.
+class RunStatements
+{
+public:
+    explicit RunStatements(Connection &connection) : m_invoiceQuery(connection), m_boxQuery(connection)
+    {
+        m_invoiceQuery.loadTemplate(QStringLiteral("refresh_invoices"));
+        m_invoiceQuery.setParam(QStringLiteral("D"), QString::number(clock::today().dayOfYear()));
+        m_boxQuery.loadTemplate(QStringLiteral("refresh_boxes"));
+    }
+    std::vector<SentStatement> plan() const
+    {
+        return {m_invoiceQuery.statementToSend(), m_boxQuery.statementToSend()};
+    }
+    const InvoiceFigures &invoices()
+    {
+        if (!m_invoices) {
+            m_invoiceQuery.open();
+            m_invoices.emplace(rowsOf(m_invoiceQuery));
+            m_invoiceQuery.close();
+        }
+        return *m_invoices;
+    }
+    const BoxFigures &boxes()
+    {
+        if (!m_boxes) {
+            m_boxQuery.open();
+            m_boxes.emplace(rowsOf(m_boxQuery));
+            m_boxQuery.close();
+        }
+        return *m_boxes;
+    }
+
+    // The rows of a page operation's statements, by their place in the operation.
+    StatementRowsOf periodRows(Fund fund, Period period)
+    {
+        return [this, fund, period](std::size_t index) {
+            const int yearsBack = 2 - int(index % 3);
+            return index < 3 ? periodTotalsRows(invoices(), fund, period, yearsBack)
+                             : periodBoxRows(boxes(), fund, period, yearsBack);
+        };
+    }
+    StatementRowsOf annualRows(const FundPage &page)
+    {
+        return [this, &page](std::size_t index) {
+            const bool wholeYear = page.wholeYearChosen();
+            switch (index) {
+            case 0:
+                return annualTotalsRows(invoices(), page.fund(), wholeYear);
+            case 1:
+                return annualBoxRows(boxes(), page.fund(), wholeYear);
+            case 2:
+                return annualComparisonRows(invoices(), page.fund(), wholeYear);
+            default:
+                return averageInvoiceRows(invoices(), page.fund(), wholeYear);
+            }
+        };
+    }
+    StatementRowsOf monthComparisonRows(int month)
+    {
+        return [this, month](std::size_t index) {
+            return index == 0 ? ordilux::monthComparisonRows(invoices(), month)
+                              : monthComparisonBoxRows(boxes(), month);
+        };
+    }
+
+private:
+    Query m_invoiceQuery;
+    Query m_boxQuery;
+    std::optional<InvoiceFigures> m_invoices;
+    std::optional<BoxFigures> m_boxes;
+};
+
+bool fillsPages(const RefreshTargets &targets)
+{
+    return targets.monthly || std::any_of(targets.fundPages.begin(), targets.fundPages.end(),
+                                          [](FundPage *page) { return page; });
+}
+
+// The tiles alone: their own statements, one after the other on one query.
+std::vector<SentStatement> tileStatements(Connection &connection)
+{
+    std::vector<SentStatement> plan;
+    Query query(connection);
+    batchStatement(query);
+    plan.push_back(query.statementToSend());
+    for (int daysBack = 0; daysBack < DayAndBatchTiles::dayCount; ++daysBack) {
+        dayStatement(query, daysBack);
+        plan.push_back(query.statementToSend());
+    }
+    return plan;
+}
+
+void fillTilesAlone(DayAndBatchTiles &tiles, Connection &connection)
+{
+    Query query(connection);
+    batchStatement(query);
+    query.open();
+    fillBatchTiles(tiles, rowsOf(query));
     for (int daysBack = 0; daysBack < DayAndBatchTiles::dayCount; ++daysBack) {
         dayStatement(query, daysBack);
         query.open();
-        tiles.dayCountLabel(daysBack)->setText(
-            formats::countText(query.fieldFloat(QStringLiteral("NB_FACT"))));
-        tiles.dayTotalLabel(daysBack)->setText(
-            formats::amountText(query.fieldFloat(QStringLiteral("MT_GLOBAL"))));
-        tiles.dayInsuredAmountLabel(daysBack)->setText(
-            QStringLiteral("MT ASS : ") + formats::amountText(query.fieldFloat(QStringLiteral("MT_ASS"))));
+        fillDayTile(tiles, daysBack, rowsOf(query));
     }
-}
-
-// The statements the run sends, in its order, each built on a query of its own the way the
-// fills build them on theirs (one query for the run itself, one per page operation).
-std::vector<SentStatement> plannedStatements(const RefreshTargets &targets, Connection &connection, int month)
-{
-    std::vector<SentStatement> plan;
-    const auto record = [&plan](Query &query, const QueryStep &step) {
-        step(query);
-        plan.push_back(query.statementToSend());
-    };
-    Query run(connection);
-    record(run, batchStatement);
-    for (int daysBack = 0; daysBack < DayAndBatchTiles::dayCount; ++daysBack)
-        record(run, [daysBack](Query &query) { dayStatement(query, daysBack); });
-    if (targets.monthly) {
-        record(run, overviewFirstHalfStatement);
-        Query comparison(connection);
-        for (const QueryStep &step : monthComparisonStatements(month))
-            record(comparison, step);
-        record(run, overviewSecondHalfStatement);
-    }
-    const auto recordOperation = [&](const std::vector<FundStatement> &statements) {
-        Query operation(connection);
-        for (const FundStatement &statement : statements)
-            record(operation, [&statement](Query &query) { statement.applyTo(query); });
-    };
-    for (Period period : {Period::Quarter, Period::HalfYear})
-        for (FundPage *page : targets.fundPages)
-            if (page)
-                recordOperation(periodStatements(page->fund(), period));
-    for (FundPage *page : targets.fundPages)
-        if (page)
-            recordOperation(annualStatements(page->fund(), page->wholeYearChosen()));
-    return plan;
 }
 
 } // namespace
@@ -117,19 +192,23 @@ void runRefresh(const RefreshTargets &targets, Connection &connection,
     QElapsedTimer elapsed;
     elapsed.start();
     const int month = clock::today().month();
-    // A statement that cannot even be built fails the run where the fills reach it, as without
-    // the plan: the run then simply goes without one.
+    // Whatever the run sends, the working connection is closed at its end.
+    const ConnectionCloser closedAtTheEnd(connection);
+    std::optional<RunStatements> statements;
+    if (fillsPages(targets))
+        statements.emplace(connection);
+    // A statement that cannot even be built fails the run where the fills reach it: the run then
+    // simply goes without a plan.
     std::vector<SentStatement> plan;
     try {
-        plan = plannedStatements(targets, connection, month);
+        plan = statements ? statements->plan() : tileStatements(connection);
     } catch (const std::exception &) {
         plan.clear();
     }
     std::optional<StatementPool> pool;
     {
-        // The hour-glass for the whole run, and on the way out, whatever happened, the working
-        // connection closed, then the normal cursor back. The run's query is declared after
-        // them, so it is discarded first.
+        // The hour-glass for the run's own part, and on the way out, whatever happened, the
+        // working connection closed, then the normal cursor back.
         const WaitCursor wait;
         const ConnectionCloser closer(connection);
         fillDateCaptions(targets.tiles);
@@ -138,28 +217,33 @@ void runRefresh(const RefreshTargets &targets, Connection &connection,
         // connection that cannot open fails the run here with the error its first statement gives.
         connection.handle();
         pool.emplace(connection, std::move(plan), options.sessions, options.progress);
-        Query query(connection);
-        fillBatchTiles(targets.tiles, query);
-        fillDayTiles(targets.tiles, query);
-        if (MonthlyCharts *monthly = targets.monthly) {
-            monthly->fillOverviewFirstHalf(query);
-            // The comparison closes the connection at its end; the run's query opens it again.
-            monthly->selectMonth(month);
-            monthly->compareMonth();
-            monthly->fillOverviewSecondHalf(query);
+        if (!statements) {
+            fillTilesAlone(targets.tiles, connection);
+        } else {
+            fillBatchTiles(targets.tiles, batchRows(statements->invoices()));
+            for (int daysBack = 0; daysBack < DayAndBatchTiles::dayCount; ++daysBack)
+                fillDayTile(targets.tiles, daysBack, dayRows(statements->invoices(), daysBack));
+            if (MonthlyCharts *monthly = targets.monthly) {
+                monthly->fillOverviewFirstHalf(overviewRows(statements->invoices()));
+                monthly->selectMonth(month);
+                monthly->compareMonth(statements->monthComparisonRows(month));
+                monthly->fillOverviewSecondHalf(overviewBoxRows(statements->boxes()));
+            }
         }
     }
 
     for (FundPage *page : targets.fundPages)
         if (page)
             page->preselectPeriods(month);
-    for (Period period : {Period::Quarter, Period::HalfYear})
+    if (statements) {
+        for (Period period : {Period::Quarter, Period::HalfYear})
+            for (FundPage *page : targets.fundPages)
+                if (page)
+                    page->fillPeriod(period, statements->periodRows(page->fund(), period));
         for (FundPage *page : targets.fundPages)
             if (page)
-                page->refreshPeriod(period);
-    for (FundPage *page : targets.fundPages)
-        if (page)
-            page->refreshAnnual();
+                page->fillAnnual(statements->annualRows(*page));
+    }
 
     // Reached only when every statement succeeded: a failed run leaves the previous duration.
     setStatus2(durationText(elapsed.elapsed()));

@@ -1,8 +1,10 @@
 #pragma once
 // The refresh run: date captions, current-batch tiles, day tiles, the monthly overview and the
-// month comparison on one query of the working connection (hour-glass throughout); then the
-// current periods preselected, the six period and the three annual operations of the comparison
-// pages; then the duration text of the whole run.
+// month comparison (hour-glass throughout); then the current periods preselected, the six period
+// and the three annual operations of the comparison pages filled; then the duration text of the
+// whole run. With pages to fill, the run reads each table once (refresh_invoices, refresh_boxes)
+// and fills every page from the rows the pages' own statements would return, put together from
+// those figures (analytics/refresh_figures.h); the tiles alone send their own statements.
 #include <QString>
 #include <array>
 #include <functional>
@@ -26,18 +28,20 @@ struct RefreshTargets
 struct RefreshOptions
 {
     // 1: the working connection sends the run's statements one after the other; 2 or more: that
-    // many extra read-only sessions send them side by side (at most 8). Whatever the number, the
-    // fills read the results in the run's order and fill exactly what they fill alone.
+    // many extra read-only sessions send them side by side (at most 8; a whole run sends two).
+    // Whatever the number, the fills read the results in the run's order and fill exactly what
+    // they fill alone.
     int sessions = 1;
     // Told of the statements done out of the planned ones, after each and about every 40 ms
     // while the run waits for the server (a window can paint meanwhile).
     std::function<void(int done, int planned)> progress;
 };
 
-// A failing statement ends the run there: its own part closes and discards the query, closes
-// the connection and restores the cursor; a page operation does its own clean-up. The error then
-// propagates; what was filled keeps the new values, the rest the old ones. `setStatus2` receives
-// the duration text only when the whole run completes.
+// A failing statement ends the run where its figures are first needed: the invoices' at the
+// batch tiles, the boxes' at the month comparison's boxes (or the first period's boxes without
+// the monthly charts). The run closes and discards its queries, closes the connection and
+// restores the cursor; the error then propagates; what was filled keeps the new values, the rest
+// the old ones. `setStatus2` receives the duration text only when the whole run completes.
 // The extra sessions of the run open at its start, once the working connection is open, and are
 // closed, their work cancelled, before it returns or throws.
 void runRefresh(const RefreshTargets &targets, Connection &connection,

@@ -6,8 +6,8 @@
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/query.h"
-#include "lookups/adherence_page.h"
 #include "lookups/lookup_frame.h"
+#include "patients/adherence_page.h"
 #include "ui/charts/chart_view.h"
 #include "ui/grid/data_grid.h"
 

@@ -151,6 +151,15 @@ private:
     bool m_ready = false;
 };
 
+// The machine's load average over the last minute (/proc/loadavg); 0 where there is none.
+inline double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
 inline double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());

@@ -1,16 +1,24 @@
-// The refresh run's statements against a large demo database, next to psql running the same
-// expanded statements over one connection. See bench/README.md ("Refresh run").
+// The refresh run's statements against a large demo database, next to psql running statements
+// over one connection. See bench/README.md ("Refresh run").
 //
-//   nine:   the refresh run as it stands (req120 and the eight req120_1), through runRefresh
-//   eleven: the same plus the monthly statements of the run (req120_3, req120_6) through the
-//           program's query layer on the same connection, rows read as the charts read them
+//   nine:   the tiles alone (req120 and the eight req120_1), through runRefresh
+//   eleven: the same plus the monthly statements (req120_3, req120_6) through the program's query
+//           layer on the same connection, rows read as the charts read them
 //
-//   whole:  the whole run with every page it fills (61 statements: the 11 of the run itself, the
-//           2 of the month comparison, the 36 of the six period operations and the 12 of the
-//           three annual ones); psql runs the texts the program sent, caught on its connection
+//   whole:  the whole run with every page it fills, from its two statements that read each
+//           table once (refresh_invoices, refresh_boxes); next to psql sending the 61 statements
+//           the tiles and pages give (the 11 of the run itself, the 2 of the month comparison,
+//           the 36 of the six period operations, the 12 of the three annual ones), and psql
+//           sending the run's two statements, their bound value written in. Warm (one side
+//           after the other), and as met: each side right after the server started again
+//           (ORDILUX_BENCH_RESTART, a command that restarts it), the shared buffers empty.
 //
 // Each program iteration opens the working connection and the run closes it, as in the program;
 // each psql iteration starts psql, which connects once and runs the file.
+#include "analytics/fund_statements.h"
+#include "analytics/monthly_statements.h"
+#include "core/clock.h"
+#include "core/desktop_services.h"
 #include "data/connection.h"
 #include "data/query.h"
 
@@ -61,8 +69,9 @@ struct Setup
     QString nineFile;
     QString elevenFile;
     QString emptyFile; // psql's own start and connection, no statement
-    QString wholeFile;
-    int wholeCount = 0;
+    QString givenFile; // the 61 statements the tiles and pages give
+    QString runFile;   // the run's own two statements
+    QString restart;   // a command that restarts the server (empty: no measure as met)
     // The program's own answer time of each statement of the whole run, run after run.
     std::vector<std::vector<double>> wholeStatementMs;
 };
@@ -134,58 +143,87 @@ QString runPsql(const QString &file)
 
 using Pages = bench::RefreshPages;
 
+// Restarts the server; false (with the reason on stderr) when that fails.
+bool restartServer()
+{
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), setup->restart});
+    if (!shell.waitForFinished(120000) || shell.exitStatus() != QProcess::NormalExit ||
+        shell.exitCode() != 0) {
+        std::fprintf(stderr, "le redémarrage du serveur a échoué : %s\n",
+                     shell.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
 enum class RunKind
 {
     Nine,
     Eleven,
-    Whole
+    Whole,
+    WholeAsMet // each side right after the server started
 };
 
-// Each iteration runs the program's statements and psql's, in alternating order, so that both
-// sides see the same load of the machine; the medians and their ratio are the result.
-void paired(benchmark::State &state, RunKind kind, int sessions = 1)
+// Each iteration runs the program's side and psql's, in turns, so that every side sees the same
+// load of the machine; the medians and their ratios are the result. The whole run has two psql
+// sides: the 61 statements the pages give, and the run's own two.
+void measured(benchmark::State &state, RunKind kind, int sessions = 1)
 {
     Connection connection(QStringLiteral("FDConnection1"));
     configure(connection);
     Pages pages(connection);
-    const QString file = kind == RunKind::Whole    ? setup->wholeFile
-                         : kind == RunKind::Eleven ? setup->elevenFile
-                                                   : setup->nineFile;
+    const bool whole = kind == RunKind::Whole || kind == RunKind::WholeAsMet;
+    const QStringList files = whole                     ? QStringList{setup->givenFile, setup->runFile}
+                              : kind == RunKind::Eleven ? QStringList{setup->elevenFile}
+                                                        : QStringList{setup->nineFile};
     std::vector<double> runStatementMs;
     // The server's answer time of each statement means something only when they go one by one.
-    if (kind == RunKind::Whole && sessions == 1)
-        connection.setStatementObserver([&runStatementMs](const QString &, qint64 nanoseconds) {
+    if (whole && sessions == 1)
+        connection.setStatementObserver([&runStatementMs](const SentStatement &, qint64 nanoseconds) {
             runStatementMs.push_back(double(nanoseconds) / 1e6);
         });
-    std::vector<double> programMs, psqlMs, psqlEmptyMs;
+    const int sides = 1 + int(files.size());
+    std::vector<std::vector<double>> sideMs(static_cast<std::size_t>(sides));
+    std::vector<double> psqlEmptyMs, loads;
     QElapsedTimer timer;
-    bool programFirst = true;
+    int turn = 0;
     for (auto _ : state) {
-        for (int side = 0; side < 2; ++side) {
-            const bool program = (side == 0) == programFirst;
+        loads.push_back(bench::loadAverage());
+        for (int side = 0; side < sides; ++side) {
+            const int which = (side + turn) % sides;
+            if (kind == RunKind::WholeAsMet) {
+                state.PauseTiming();
+                const bool restarted = restartServer();
+                state.ResumeTiming();
+                if (!restarted) {
+                    state.SkipWithError("le serveur n'a pas redémarré");
+                    return;
+                }
+            }
             timer.start();
-            if (program) {
+            if (which == 0) {
                 runStatementMs.clear();
                 if (kind == RunKind::Eleven)
                     monthlyStatements(connection);
-                if (kind == RunKind::Whole)
+                if (whole)
                     runRefresh(
                         pages.targets(), connection, [](const QString &) {}, RefreshOptions{sessions, {}});
                 else
                     runRefresh(pages.tiles, connection, [](const QString &) {});
-                programMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-                if (kind == RunKind::Whole && sessions == 1)
+                sideMs[0].push_back(double(timer.nsecsElapsed()) / 1e6);
+                if (whole && sessions == 1 && kind == RunKind::Whole)
                     setup->wholeStatementMs.push_back(runStatementMs);
             } else {
-                const QString error = runPsql(file);
+                const QString error = runPsql(files.at(which - 1));
                 if (!error.isEmpty()) {
                     state.SkipWithError(error.toStdString().c_str());
                     return;
                 }
-                psqlMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+                sideMs[std::size_t(which)].push_back(double(timer.nsecsElapsed()) / 1e6);
             }
         }
-        programFirst = !programFirst;
+        ++turn;
         timer.start();
         if (!runPsql(setup->emptyFile).isEmpty())
             break;
@@ -193,25 +231,35 @@ void paired(benchmark::State &state, RunKind kind, int sessions = 1)
     }
     if (pages.tiles.dayCountLabel(0)->text().isEmpty())
         state.SkipWithError("la tuile du jour est restée vide");
-    const double p = median(programMs), q = median(psqlMs);
+    const double p = median(sideMs[0]), q = median(sideMs[1]);
     state.counters["programme_ms"] = p;
     state.counters["psql_ms"] = q;
     state.counters["psql_vide_ms"] = median(psqlEmptyMs);
     state.counters["rapport"] = q > 0 ? p / q : 0;
+    if (sides == 3) {
+        const double r = median(sideMs[2]);
+        state.counters["psql_deux_ms"] = r;
+        state.counters["rapport_deux"] = r > 0 ? p / r : 0;
+    }
+    state.counters["charge"] = median(loads);
 }
 
 void BM_RefreshNine(benchmark::State &state)
 {
-    paired(state, RunKind::Nine);
+    measured(state, RunKind::Nine);
 }
 void BM_RefreshEleven(benchmark::State &state)
 {
-    paired(state, RunKind::Eleven);
+    measured(state, RunKind::Eleven);
 }
 // The argument: the sessions sending the run's statements, the working connection included.
 void BM_RefreshWhole(benchmark::State &state)
 {
-    paired(state, RunKind::Whole, int(state.range(0)));
+    measured(state, RunKind::Whole, int(state.range(0)));
+}
+void BM_RefreshWholeAsMet(benchmark::State &state)
+{
+    measured(state, RunKind::WholeAsMet, int(state.range(0)));
 }
 
 // Wall time on purpose: the server's work is what is measured. One iteration runs both sides.
@@ -230,9 +278,15 @@ public:
             Medians &m =
                 medians[run.run_name.args.empty() ? run.run_name.function_name
                                                   : run.run_name.function_name + '/' + run.run_name.args];
-            m.program = run.counters.at("programme_ms");
-            m.psql = run.counters.at("psql_ms");
-            m.psqlEmpty = run.counters.at("psql_vide_ms");
+            const auto counter = [&run](const char *name) {
+                const auto found = run.counters.find(name);
+                return found == run.counters.end() ? 0.0 : double(found->second);
+            };
+            m.program = counter("programme_ms");
+            m.psql = counter("psql_ms");
+            m.psqlTwo = counter("psql_deux_ms");
+            m.psqlEmpty = counter("psql_vide_ms");
+            m.load = counter("charge");
             m.iterations = run.iterations;
         }
         ConsoleReporter::ReportRuns(runs);
@@ -241,7 +295,9 @@ public:
     {
         double program = 0;
         double psql = 0;
+        double psqlTwo = 0;
         double psqlEmpty = 0;
+        double load = 0;
         int64_t iterations = 0;
     };
     std::map<std::string, Medians> medians;
@@ -253,66 +309,100 @@ void printRatio(const RatioReporter &reporter, const char *label, const std::str
     if (it == reporter.medians.end() || it->second.psql <= 0)
         return;
     const auto &m = it->second;
-    std::printf("%-38s médianes sur %3lld paires : programme %9.1f ms   psql %9.1f ms   rapport %.3f"
-                "   (psql sans requête : %.1f ms)\n",
-                label, static_cast<long long>(m.iterations), m.program, m.psql, m.program / m.psql,
-                m.psqlEmpty);
+    std::printf("%-44s médianes sur %3lld tours : programme %9.1f ms   psql %9.1f ms   rapport %.3f", label,
+                static_cast<long long>(m.iterations), m.program, m.psql, m.program / m.psql);
+    if (m.psqlTwo > 0)
+        std::printf("   psql (2 requêtes du programme) %9.1f ms   rapport %.3f", m.psqlTwo,
+                    m.program / m.psqlTwo);
+    std::printf("   (psql sans requête : %.1f ms, charge %.2f)\n", m.psqlEmpty, m.load);
 }
 
-// What each of the whole run's statements is, in the run's order.
-QStringList wholeRunLabels()
-{
-    QStringList labels{QStringLiteral("req120 (bordereaux en cours)")};
-    for (int daysBack = 0; daysBack < 8; ++daysBack)
-        labels << QStringLiteral("req120_1 (jour J-%1)").arg(daysBack);
-    labels << QStringLiteral("req120_3 (aperçu mensuel, 3 ans)")
-           << QStringLiteral("req120_3 (mois comparé, 4 ans)")
-           << QStringLiteral("req120_6 (mois comparé, 4 ans)")
-           << QStringLiteral("req120_6 (aperçu mensuel, 2 ans)");
-    const char *const pages[] = {"tous", "CNAS", "CASNOS"};
-    for (const char *period : {"trimestre", "semestre"})
-        for (const char *page : pages) {
-            const bool quarter = QLatin1String(period) == QLatin1String("trimestre");
-            for (const char *kind : {"totaux", "boîtes"})
-                for (int back = 2; back >= 0; --back)
-                    labels << QStringLiteral("%1 (%2, %3, %4, année-%5)")
-                                  .arg(QLatin1String(quarter ? (kind[0] == 't' ? "req120_2" : "req120_4")
-                                                             : (kind[0] == 't' ? "req120_9" : "req120_10")),
-                                       QLatin1String(period), QLatin1String(page), QString::fromUtf8(kind))
-                                  .arg(back);
-        }
-    for (const char *page : pages)
-        for (const char *name : {"req120_7", "req120_8", "req122", "req126"})
-            labels << QStringLiteral("%1 (annuel, %2)").arg(QLatin1String(name), QLatin1String(page));
-    return labels;
-}
-
-void printSlowest(int count)
+void printStatementTimes()
 {
     const auto &runs = setup->wholeStatementMs;
     if (runs.empty())
         return;
-    const QStringList labels = wholeRunLabels();
-    std::vector<std::pair<double, int>> medians;
+    const char *const labels[] = {"refresh_invoices (factures)", "refresh_boxes (lignes et factures)"};
+    std::printf("\nPasse complète, une session : réponse du serveur à chaque requête (médiane)\n");
     for (std::size_t i = 0; i < runs.front().size(); ++i) {
         std::vector<double> times;
         for (const auto &run : runs)
             if (i < run.size())
                 times.push_back(run[i]);
-        medians.emplace_back(median(times), int(i));
+        std::printf("  %9.1f ms   %s\n", median(times), i < std::size(labels) ? labels[i] : "?");
     }
-    double answers = 0;
-    for (const auto &[ms, index] : medians)
-        answers += ms;
-    std::printf("\nPasse complète : somme des réponses du serveur (médianes) %.1f ms\n", answers);
-    std::sort(medians.rbegin(), medians.rend());
-    std::printf("Les %d requêtes les plus lentes de la passe complète (médiane, réponse du serveur) :\n",
-                count);
-    for (int i = 0; i < count && i < int(medians.size()); ++i) {
-        const int index = medians[std::size_t(i)].second;
-        std::printf("  %2d. %9.1f ms   %s\n", index + 1, medians[std::size_t(i)].first,
-                    index < labels.size() ? qPrintable(labels.at(index)) : "?");
+}
+
+// The statements the tiles and pages give, in the order the run sent them before it read each
+// table once: the tiles, the monthly overview and comparison of this month, the six period
+// operations, the three annual ones with the whole-year option each page starts with.
+QStringList givenStatements(Connection &connection)
+{
+    QStringList texts = refreshStatements(connection);
+    const auto record = [&texts](Query &query, const QueryStep &step) {
+        step(query);
+        texts << query.expandedText();
+    };
+    {
+        Query run(connection);
+        record(run, overviewFirstHalfStatement);
+        Query comparison(connection);
+        for (const QueryStep &step : monthComparisonStatements(clock::today().month()))
+            record(comparison, step);
+        record(run, overviewSecondHalfStatement);
     }
+    const auto operation = [&](const std::vector<FundStatement> &statements) {
+        Query query(connection);
+        for (const FundStatement &statement : statements)
+            record(query, [&statement](Query &q) { statement.applyTo(q); });
+    };
+    for (Period period : {Period::Quarter, Period::HalfYear})
+        for (Fund fund : {Fund::All, Fund::Cnas, Fund::Casnos})
+            operation(periodStatements(fund, period));
+    for (Fund fund : {Fund::All, Fund::Cnas, Fund::Casnos})
+        operation(annualStatements(fund, true));
+    return texts;
+}
+
+// The run's own two statements as it sends them, their bound value written in.
+QStringList runStatements(Connection &connection)
+{
+    QStringList texts;
+    for (const char *name : {"refresh_invoices", "refresh_boxes"}) {
+        Query query(connection);
+        query.loadTemplate(QLatin1String(name));
+        if (qstrcmp(name, "refresh_invoices") == 0)
+            query.setParam(QStringLiteral("D"), QString::number(clock::today().dayOfYear()));
+        const SentStatement sent = query.statementToSend();
+        QString text = QString::fromUtf8(sent.text);
+        for (std::size_t i = sent.values.size(); i > 0; --i)
+            text.replace(QStringLiteral("$%1").arg(i),
+                         QLatin1Char('\'') + QString::fromUtf8(sent.values[i - 1]) + QLatin1Char('\''));
+        texts << text;
+    }
+    return texts;
+}
+
+// Where each of the run's statements spends its time, as psql sends it (warm).
+void printPlans(const QStringList &statements)
+{
+    QStringList explained;
+    for (const QString &statement : statements)
+        explained << QStringLiteral("EXPLAIN (ANALYZE, BUFFERS) ") + statement;
+    const QString file = writeFile(QStringLiteral("explain.sql"), explained);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPASSFILE"), setup->passFile);
+    environment.remove(QStringLiteral("PGOPTIONS"));
+    QProcess psql;
+    psql.setProcessEnvironment(environment);
+    psql.start(bench::psqlProgram(),
+               {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), setup->server.host,
+                QStringLiteral("-p"), setup->server.port, QStringLiteral("-U"), QStringLiteral("pharm"),
+                QStringLiteral("-d"), QStringLiteral("VAELO_OFFICINE"), QStringLiteral("-f"), file});
+    psql.waitForFinished(-1);
+    std::printf("\nPlans des deux requêtes de la passe (EXPLAIN ANALYZE, à chaud, charge %.2f) :\n%s%s\n",
+                bench::loadAverage(), psql.readAllStandardOutput().constData(),
+                psql.readAllStandardError().constData());
 }
 
 } // namespace
@@ -343,23 +433,22 @@ int main(int argc, char **argv)
                                   expanded(connection, QStringLiteral("req120_6"), lastTwoYears)} +
                           nine);
 
-        // The whole run's statements, as the program sends them.
-        Pages pages(connection);
-        QStringList whole;
-        connection.setStatementObserver([&whole](const QString &statement, qint64) { whole << statement; });
-        runRefresh(pages.targets(), connection, [](const QString &) {});
-        connection.setStatementObserver({});
-        shared.wholeFile = writeFile(QStringLiteral("whole.sql"), whole);
-        shared.wholeCount = int(whole.size());
-        std::printf("passe complète : %d requêtes\n", shared.wholeCount);
+        const QStringList given = givenStatements(connection);
+        shared.givenFile = writeFile(QStringLiteral("given.sql"), given);
+        const QStringList run = runStatements(connection);
+        shared.runFile = writeFile(QStringLiteral("run.sql"), run);
+        std::printf("passe complète : %lld requêtes données, %lld requêtes du programme\n",
+                    static_cast<long long>(given.size()), static_cast<long long>(run.size()));
+        if (qEnvironmentVariableIsEmpty("ORDILUX_BENCH_NO_EXPLAIN"))
+            printPlans(run);
     }
+    shared.restart = qEnvironmentVariable("ORDILUX_BENCH_RESTART");
 
-    // Seven pairs of whole runs unless ORDILUX_BENCH_PAIRS says otherwise (a run takes minutes on
-    // a million invoices).
+    // Seven turns of whole runs unless ORDILUX_BENCH_PAIRS says otherwise.
     const int pairs = qEnvironmentVariableIntValue("ORDILUX_BENCH_PAIRS");
-    // ORDILUX_BENCH_SESSIONS="1 3" runs only those pool sizes (default: 1 to 4).
+    // ORDILUX_BENCH_SESSIONS="1 3" runs only those pool sizes (default: 1 to 3).
     std::vector<int64_t> sessionCounts;
-    for (const QString &count : qEnvironmentVariable("ORDILUX_BENCH_SESSIONS", QStringLiteral("1 2 3 4"))
+    for (const QString &count : qEnvironmentVariable("ORDILUX_BENCH_SESSIONS", QStringLiteral("1 2 3"))
                                     .split(QLatin1Char(' '), Qt::SkipEmptyParts))
         sessionCounts.push_back(count.toInt());
     benchmark::RegisterBenchmark("BM_RefreshWhole", BM_RefreshWhole)
@@ -368,17 +457,29 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(pairs > 0 ? pairs : 7);
+    if (!shared.restart.isEmpty())
+        benchmark::RegisterBenchmark("BM_RefreshWholeAsMet", BM_RefreshWholeAsMet)
+            ->ArgsProduct({sessionCounts})
+            ->ArgNames({"sessions"})
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(pairs > 0 ? pairs : 7);
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     printRatio(reporter, "neuf requêtes (req120, 8 x req120_1)", "BM_RefreshNine");
     printRatio(reporter, "onze requêtes (+ req120_3, req120_6)", "BM_RefreshEleven");
-    for (int64_t sessions : sessionCounts)
+    for (int64_t sessions : sessionCounts) {
         printRatio(reporter,
-                   qPrintable(QStringLiteral("passe complète (61 requêtes), %1 session(s)").arg(sessions)),
+                   qPrintable(QStringLiteral("passe complète, à chaud, %1 session(s)").arg(sessions)),
                    "BM_RefreshWhole/sessions:" + std::to_string(sessions));
-    printSlowest(5);
+        printRatio(
+            reporter,
+            qPrintable(QStringLiteral("passe complète, serveur redémarré, %1 session(s)").arg(sessions)),
+            "BM_RefreshWholeAsMet/sessions:" + std::to_string(sessions));
+    }
+    printStatementTimes();
     benchmark::Shutdown();
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "data/connection.h"
 #include "data/query.h"
 #include "lookups/lookup_frame.h"
-#include "lookups/renewals_page.h"
+#include "patients/renewals_page.h"
 #include "ui/grid/data_grid.h"
 
 #include <QApplication>

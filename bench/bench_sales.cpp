@@ -6,7 +6,7 @@
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/query.h"
-#include "lookups/sales_page.h"
+#include "sales/sales_page.h"
 #include "ui/charts/pareto_chart.h"
 #include "ui/grid/data_grid.h"
 

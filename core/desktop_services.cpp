@@ -1,18 +1,13 @@
 #include "core/desktop_services.h"
 
 #include "core/errors.h"
+#include "core/platform.h"
 #include "core/version_record.h"
 
-#include <QAudioDevice>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QPointer>
-#include <QSoundEffect>
-#include <QStandardPaths>
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <QUrl>
@@ -22,12 +17,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/types.h>
-#include <unistd.h>
-#endif
 
 namespace ordilux {
 
@@ -121,43 +110,10 @@ std::optional<version::FixedFileInfo> findVersionRecord(const uchar *data, qint6
     }
 }
 
-#ifdef Q_OS_LINUX
-QByteArray readProcFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-// The executable texts of a process: the file its /proc/<pid>/exe link points to, and the first
-// word of its command line, which names the program when a loader such as Wine runs it; the short
-// command name when neither can be read.
-QStringList executableTexts(const QString &pidDir)
-{
-    QStringList texts;
-    QString target = QFile::symLinkTarget(pidDir + QStringLiteral("/exe"));
-    if (target.endsWith(QLatin1String(" (deleted)")))
-        target.chop(10);
-    if (!target.isEmpty())
-        texts << target;
-    const QByteArray cmdline = readProcFile(pidDir + QStringLiteral("/cmdline"));
-    const QString first = QString::fromLocal8Bit(cmdline.left(cmdline.indexOf('\0')));
-    if (!first.isEmpty() && !texts.contains(first))
-        texts << first;
-    if (texts.isEmpty()) {
-        const QString comm = QString::fromLocal8Bit(readProcFile(pidDir + QStringLiteral("/comm"))).trimmed();
-        if (!comm.isEmpty())
-            texts << comm;
-    }
-    for (QString &text : texts)
-        text.truncate(260);
-    return texts;
-}
-#endif
+} // namespace
 
 // Letter case is ignored for a to z only, as the process list comparison of Windows does.
-bool equalsIgnoringAsciiCase(const QString &a, const QString &b)
+static bool equalsIgnoringAsciiCase(const QString &a, const QString &b)
 {
     if (a.size() != b.size())
         return false;
@@ -174,22 +130,15 @@ bool equalsIgnoringAsciiCase(const QString &a, const QString &b)
     return true;
 }
 
-bool executableMatches(const QString &text, const QString &name)
+bool platform::executableMatches(const QString &text, const QString &name)
 {
     const qsizetype cut = std::max(text.lastIndexOf(u'/'), text.lastIndexOf(u'\\'));
     return equalsIgnoringAsciiCase(text.mid(cut + 1), name) || equalsIgnoringAsciiCase(text, name);
 }
 
-} // namespace
-
 QString specialFolder(SpecialFolder folder)
 {
-    const auto location = folder == SpecialFolder::Desktop ? QStandardPaths::DesktopLocation
-                                                           : QStandardPaths::GenericDataLocation;
-    QString path = QStandardPaths::writableLocation(location);
-    while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\')))
-        path.chop(1);
-    return path;
+    return folder == SpecialFolder::Desktop ? platform::desktopFolder() : platform::localAppDataFolder();
 }
 
 QString versionText(const QString &filePath, const QString &format)
@@ -275,48 +224,26 @@ void playSound(const QString &resourceName)
     const QString path = requireResourcePath(resourceName);
     if (soundListener())
         soundListener()(resourceName);
-    auto *app = QCoreApplication::instance();
-    if (!app || QMediaDevices::audioOutputs().isEmpty())
+    if (!QCoreApplication::instance())
         return;
-
-    // One effect per sound, owned by the application and loaded once: switching the source of a
-    // single effect while its previous sample still loads leaves the new sound silent.
-    static std::map<QString, QPointer<QSoundEffect>> effects;
-    QPointer<QSoundEffect> &effect = effects[path];
-    if (!effect) {
-        effect = new QSoundEffect(app);
-        effect->setSource(QUrl(QStringLiteral("qrc") + path));
+    static std::map<QString, QByteArray> waves; // kept: a sound plays from its bytes
+    QByteArray &bytes = waves[path];
+    if (bytes.isEmpty()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
     }
-    for (const auto &[otherPath, other] : effects) {
-        if (other)
-            other->stop();
-    }
-    effect->play();
+    platform::playWave(path, bytes);
 }
 
 int terminateProcessByName(const QString &name)
 {
-    int result = 0;
-#ifdef Q_OS_LINUX
-    const QDir proc(QStringLiteral("/proc"));
-    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid || pid <= 0)
-            continue;
-        const QStringList texts = executableTexts(proc.filePath(entry));
-        const bool matches = std::any_of(texts.cbegin(), texts.cend(),
-                                         [&](const QString &text) { return executableMatches(text, name); });
-        if (!matches)
-            continue;
-        // SIGKILL, like the unconditional termination the updater is meant to get.
-        result = ::kill(pid_t(pid), SIGKILL) == 0 ? 1 : 0;
-    }
-#else
-    Q_UNUSED(name);
-#endif
-    return result;
+    return platform::terminateProcessByName(name);
+}
+
+bool topLevelWindowExists(const QString &title)
+{
+    return platform::topLevelWindowExists(title);
 }
 
 QString captureFileName(const QDateTime &moment)
@@ -335,7 +262,7 @@ void openWithShell(const QString &pathOrUrl)
     const QUrl asUrl(pathOrUrl, QUrl::StrictMode);
     // A scheme of one letter is a Windows drive, not a web address.
     const bool isAddress = asUrl.isValid() && asUrl.scheme().size() > 1;
-    QDesktopServices::openUrl(isAddress ? asUrl : QUrl::fromLocalFile(pathOrUrl));
+    platform::openWithDesktop(pathOrUrl, isAddress);
 }
 
 } // namespace ordilux

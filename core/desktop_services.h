@@ -40,6 +40,9 @@ void setSoundListener(std::function<void(const QString &resourceName)> listener)
 // Terminates every process whose executable is named `name` (file-name part or whole text,
 // case of a-z ignored). Non-zero when the last termination done succeeded, zero when none.
 int terminateProcessByName(const QString &name);
+// True when a top-level window with exactly this title exists on the desktop; false where the
+// platform gives no way to tell (a session without a window system).
+bool topLevelWindowExists(const QString &title);
 
 // "Screenshot_yyyy-mm-dd-hhnnss.png" for the given local moment.
 QString captureFileName(const QDateTime &moment);

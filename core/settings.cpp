@@ -3,6 +3,7 @@
 #include "core/desktop_services.h"
 #include "core/errors.h"
 #include "core/file_saving.h"
+#include "core/platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,10 +13,6 @@
 
 #include <optional>
 #include <vector>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace ordilux::settings {
 
@@ -254,18 +251,14 @@ void writeValue(const QString &section, const QString &key, const QString &value
     }
     const QByteArray out = contentWithValue(bytes, section, key, value);
 
-#ifdef Q_OS_WIN
-    const std::wstring nativePath = QDir::toNativeSeparators(path).toStdWString();
-    const DWORD attributes = GetFileAttributesW(nativePath.c_str());
-#endif
+    const bool wasHidden = platform::isHiddenFile(path);
     // Written beside and renamed over the old file, so that a crash or a full disk never leaves a
     // truncated settings file.
     if (saveFile(path, out))
         failWrite();
-#ifdef Q_OS_WIN
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN))
-        SetFileAttributesW(nativePath.c_str(), FILE_ATTRIBUTE_HIDDEN);
-#endif
+    // The new file replaced the old one: it carries no attribute until marked again.
+    if (wasHidden)
+        platform::setHiddenFile(path);
 }
 
 } // namespace
@@ -373,16 +366,7 @@ void writeBool(const QString &section, const QString &key, bool value)
 
 void setHiddenOnly()
 {
-    const QString path = filePath();
-#ifdef Q_OS_WIN
-    SetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str(), FILE_ATTRIBUTE_HIDDEN);
-#else
-    // No hidden attribute here, and a leading dot would change the file's name: the file keeps
-    // its name and only loses a read-only state, as clearing the other attributes does on Windows.
-    QFile file(path);
-    if (file.exists())
-        file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-#endif
+    platform::setHiddenFile(filePath());
 }
 
 } // namespace ordilux::settings

@@ -1,6 +1,7 @@
 #include "data/connection.h"
 
 #include "core/errors.h"
+#include "core/platform.h"
 #include "core/settings.h"
 #include "core/wait_cursor.h"
 
@@ -48,22 +49,12 @@ QByteArray sslModeSetting()
 // reports that no password was supplied: say what is wrong and how to mend it.
 QString ignoredPassFileText(const QString &passFile)
 {
-#ifdef Q_OS_WIN
-    Q_UNUSED(passFile);
-    return {};
-#else
+    if (!platform::othersMayReadFile(passFile))
+        return {};
     const QFileInfo info(passFile);
-    if (passFile.isEmpty() || !info.isFile())
-        return {};
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (!(info.permissions() & others))
-        return {};
     return QStringLiteral("Le fichier de mots de passe « %1 » est accessible à d'autres utilisateurs : "
                           "PostgreSQL l'ignore.\nPour le rendre privé, exécutez :\n    chmod 600 '%1'")
         .arg(info.absoluteFilePath());
-#endif
 }
 
 // A session ended while the server read a statement (waiting for a table, say) can carry the
@@ -100,6 +91,14 @@ QString statementFailureText(pg_conn *connection, const pg_result *result)
     if (reason.isEmpty() || own.contains(reason))
         return withoutStatementPosition(own);
     return withoutStatementPosition(reason + u'\n' + own);
+}
+
+QString lostConnectionText(const QString &loss, const QString &retry)
+{
+    QString text = QStringLiteral("La connexion à Vaelo Officine a été perdue :\n") + loss;
+    if (retry.isEmpty() || retry == loss)
+        return text + QStringLiteral("\nElle n'a pas pu être rétablie.");
+    return text + QStringLiteral("\nElle n'a pas pu être rétablie :\n") + retry;
 }
 
 void Connection::Deleter::operator()(pg_conn *c) const
@@ -222,6 +221,15 @@ void Connection::open()
         const QString passFileProblem = ignoredPassFileText(passFile);
         throw DatabaseError(passFileProblem.isEmpty() ? error : passFileProblem + u'\n' + error);
     }
+    // A session opened while a handler holds settings (after a loss) runs its statements as the
+    // lost one did.
+    for (const auto &[name, value] : m_heldSettings) {
+        const SettingValue setting{name.constData(), value.constData()};
+        const QString refused = sendSessionSetting(conn.get(), setting);
+        if (!refused.isEmpty())
+            throw DatabaseError(
+                PQstatus(conn.get()) == CONNECTION_BAD ? refused : settingRefusedText(setting, refused));
+    }
     m_conn = std::move(conn);
 }
 
@@ -241,6 +249,66 @@ pg_conn *Connection::handle()
     if (!isOpen())
         open();
     return m_conn.get();
+}
+
+namespace {
+
+struct ResultDeleter
+{
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// A failed result on a session that libpq now marks as gone: nothing came back of the statement.
+bool lostBefore(pg_conn *connection, const PGresult *result)
+{
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    return status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && PQstatus(connection) == CONNECTION_BAD;
+}
+
+} // namespace
+
+pg_result *Connection::send(const Sender &statement)
+{
+    pg_conn *connection = handle();
+    Result first(statement(connection));
+    if (!lostBefore(connection, first.get()))
+        return first.release();
+    const QString loss = statementFailureText(connection, first.get());
+    first.reset();
+    try {
+        close();
+        open();
+    } catch (const DatabaseError &e) {
+        throw DatabaseError(lostConnectionText(loss, e.message()));
+    }
+    connection = m_conn.get();
+    Result second(statement(connection));
+    if (!lostBefore(connection, second.get()))
+        return second.release();
+    throw DatabaseError(lostConnectionText(loss, statementFailureText(connection, second.get())));
+}
+
+QString Connection::failureText(const pg_result *result)
+{
+    const QString text = statementFailureText(m_conn.get(), result);
+    return text.isEmpty() ? QStringLiteral("Le serveur n'a pas répondu.") : text;
+}
+
+void Connection::holdSetting(const SettingValue &setting)
+{
+    m_heldSettings.emplace_back(setting.name, setting.value);
+}
+
+void Connection::releaseSetting(const QByteArray &name)
+{
+    for (auto it = m_heldSettings.end(); it != m_heldSettings.begin();) {
+        --it;
+        if (it->first == name) {
+            m_heldSettings.erase(it);
+            return;
+        }
+    }
 }
 
 } // namespace ordilux

@@ -4,12 +4,14 @@
 // settings folder when there is one, otherwise from libpq's own defaults. Every attempt gives up
 // after 15 s without an answer, and follows [VAELO_OFFICINE] SSLMODE and SSLROOTCERT of the
 // settings file when they are set (libpq's sslmode and sslrootcert).
+#include "data/query.h"
 #include "data/session_setting.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
@@ -40,6 +42,10 @@ pg_conn *openSession(const SessionParameters &parameters, QString &error);
 // message rather than in the result's; the lines that show the statement's position (its line
 // and a caret) are left out then. `result` may be nullptr (nothing could be sent).
 QString statementFailureText(pg_conn *connection, const pg_result *result);
+
+// What a lost connection is reported with: `loss`, the failure text of the lost session (the
+// server's reason first, no statement), and `retry`, why a new session could not take over.
+QString lostConnectionText(const QString &loss, const QString &retry);
 
 class Connection
 {
@@ -72,6 +78,23 @@ public:
     // The open libpq connection, opening it with the parameters held when it is closed.
     pg_conn *handle();
 
+    // Sends one statement through `statement` on the open session (opened when closed) and
+    // returns its result, owned by the caller (nullptr when nothing could be sent). A session that
+    // turns out lost before an answer came back (ended by the server, or by a restart of the
+    // server while the program waited) is replaced by a new one, given the settings held, and the
+    // statement is sent again, once and silently: the program only reads, so a second sending
+    // changes nothing. When that fails too, throws DatabaseError with lostConnectionText. Any
+    // other failure is left in the result: failureText() reads it.
+    using Sender = std::function<pg_result *(pg_conn *)>;
+    pg_result *send(const Sender &statement);
+    // The text of a failed result of send() (statementFailureText on the session that answered).
+    QString failureText(const pg_result *result);
+
+    // Settings held for a handler's statements (SessionSetting): a session opened while they are
+    // held, after a loss for example, receives them too. Released by name, the latest first.
+    void holdSetting(const SettingValue &setting);
+    void releaseSetting(const QByteArray &name);
+
     // The parameters open() would use now. Throws DatabaseError for an unknown SSLMODE setting.
     SessionParameters sessionParameters() const;
 
@@ -80,9 +103,9 @@ public:
     void setStatementPool(StatementPool *pool) { m_pool = pool; }
     StatementPool *statementPool() const { return m_pool; }
 
-    // Told of every statement a query executed on this connection, with its text as sent and
-    // the nanoseconds the server took to answer; for measurements, none by default.
-    using StatementObserver = std::function<void(const QString &statement, qint64 nanoseconds)>;
+    // Told of every statement a query executed on this connection, as sent (its text and its
+    // values), and of the nanoseconds the server took to answer; for measurements, none by default.
+    using StatementObserver = std::function<void(const SentStatement &statement, qint64 nanoseconds)>;
     void setStatementObserver(StatementObserver observer) { m_observer = std::move(observer); }
     const StatementObserver &statementObserver() const { return m_observer; }
 
@@ -100,6 +123,7 @@ private:
     std::unique_ptr<pg_conn, Deleter> m_conn;
     StatementObserver m_observer;
     StatementPool *m_pool = nullptr;
+    std::vector<std::pair<QByteArray, QByteArray>> m_heldSettings; // name, value
 };
 
 } // namespace ordilux

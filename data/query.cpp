@@ -99,6 +99,16 @@ struct ResultDeleter
 
 } // namespace
 
+QString withControlsAsBlanks(QString text)
+{
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
 QString plainDecimalText(QString text)
 {
     if (!text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
@@ -315,7 +325,7 @@ SentStatement Query::statementToSend() const
         const auto it = m_state->params.constFind(name.toLower());
         if (it == m_state->params.constEnd())
             throw AppError(QStringLiteral("Le paramètre :%1 de la requête n'a pas de valeur.").arg(name));
-        sent.values.push_back(it->toUtf8());
+        sent.values.push_back(withControlsAsBlanks(*it).toUtf8());
     }
     return sent;
 }
@@ -324,22 +334,22 @@ void Query::open()
 {
     close();
     const SentStatement statement = statementToSend();
-    pg_conn *conn = m_connection.handle();
     std::unique_ptr<PGresult, ResultDeleter> result;
     QElapsedTimer answered;
     answered.start();
     {
         WaitCursor wait;
-        if (StatementPool *pool = m_connection.statementPool())
-            result.reset(pool->resultFor(conn, statement));
-        else
-            result.reset(executeStatement(conn, statement));
+        result.reset(m_connection.send([this, &statement](pg_conn *conn) {
+            if (StatementPool *pool = m_connection.statementPool())
+                return pool->resultFor(conn, statement);
+            return executeStatement(conn, statement);
+        }));
     }
     if (const auto &observer = m_connection.statementObserver())
-        observer(QString::fromUtf8(statement.text), answered.nsecsElapsed());
+        observer(statement, answered.nsecsElapsed());
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        throw DatabaseError(statementFailureText(conn, result.get()));
+        throw DatabaseError(m_connection.failureText(result.get()));
 
     auto fetched = std::make_unique<QueryResult>(result.release());
     if (m_filtered && !m_state->filter.isEmpty())

@@ -20,6 +20,12 @@ QString plainDecimalText(QString text);
 class Connection;
 class QueryResult; // the fetched rows (data/query.cpp)
 
+// The text with every control character (NUL, tab, line break, ...) and the Unicode line and
+// paragraph separators replaced by a blank. Every value bound to a statement goes through it: libpq
+// takes values as C strings, which a NUL would cut short, and nothing typed may hide part of a
+// value from the user who sees it.
+QString withControlsAsBlanks(QString text);
+
 // A statement exactly as it goes to the server: the expanded text and its parameters' values.
 struct SentStatement
 {
@@ -67,8 +73,9 @@ public:
     bool isOpen() const;
     // The statement as it is sent to the server, with $n in place of the :Name parameters.
     QString expandedText() const;
-    // That text with the values of its parameters, as open() would send it now. Throws what
-    // open() throws before it reaches the server (empty text, a parameter without value).
+    // That text with the values of its parameters, as open() would send it now (each value
+    // withControlsAsBlanks). Throws what open() throws before it reaches the server (empty text,
+    // a parameter without value).
     SentStatement statementToSend() const;
 
     // The current row (the first visible one after open or a filter change). Reading a field of

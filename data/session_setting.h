@@ -22,13 +22,18 @@ struct SettingValue
 // the session is gone), empty when the session took the value. Safe on any thread.
 QString sendSessionSetting(pg_conn *connection, const SettingValue &setting);
 
+// What a live server's refusal of `setting` is reported with; `reason` is the server's text.
+QString settingRefusedText(const SettingValue &setting, const QString &reason);
+
 // A setting that changes only speed, held for the statements of one handler: set on
-// construction, reset on destruction, also when a statement fails.
+// construction, reset on destruction, also when a statement fails. A session that replaces a
+// lost one meanwhile receives it too (Connection::send).
 class SessionSetting
 {
 public:
-    // Opens the connection when it is closed. Throws DatabaseError when the connection cannot be
-    // opened or the server refuses the setting, which is then not held.
+    // Opens the connection when it is closed; a session found lost is replaced once, silently.
+    // Throws DatabaseError when the connection cannot be opened, is lost again, or the server
+    // refuses the setting, which is then not held.
     SessionSetting(Connection &connection, const SettingValue &setting);
     ~SessionSetting();
     SessionSetting(const SessionSetting &) = delete;

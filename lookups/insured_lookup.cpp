@@ -31,62 +31,65 @@ constexpr int detailHeight = 400;
 grid::GridColumns beneficiaryColumns()
 {
     grid::GridColumns columns;
-    GridColumn number = lookup::gridColumn(QStringLiteral("#"), {}, 40, Qt::AlignHCenter);
+    GridColumn number = gridColumn(QStringLiteral("#"), {}, 40, Qt::AlignHCenter);
     number.font.pointSize = 7;
     number.background = QColor(237, 225, 240);
     number.titleBackground = QColor(201, 171, 211);
     number.rule = CellRule::RowNumber;
     columns.push_back(number);
 
-    GridColumn fund = lookup::gridColumn(QStringLiteral("CAISSE"), QStringLiteral("caisse"), 80, Qt::AlignHCenter);
+    GridColumn fund = gridColumn(QStringLiteral("CAISSE"), QStringLiteral("caisse"), 80, Qt::AlignHCenter);
     fund.font.italic = true;
     fund.rule = CellRule::FundColour;
     columns.push_back(fund);
 
-    GridColumn insured = lookup::gridColumn(QStringLiteral("N°ASS"), QStringLiteral("n_assure"), 110, Qt::AlignLeft);
+    GridColumn insured = gridColumn(QStringLiteral("N°ASS"), QStringLiteral("n_assure"), 110, Qt::AlignLeft);
     insured.font.bold = true;
     insured.foreground = navy;
     columns.push_back(insured);
 
     GridColumn centre =
-        lookup::gridColumn(QStringLiteral("CENTRE"), QStringLiteral("code_centre"), 100, Qt::AlignHCenter);
+        gridColumn(QStringLiteral("CENTRE"), QStringLiteral("code_centre"), 100, Qt::AlignHCenter);
     centre.font.bold = true;
     centre.foreground = QColor(165, 42, 42);
     columns.push_back(centre);
 
-    GridColumn name = lookup::gridColumn(QStringLiteral("NOM & PRENOM"), QStringLiteral("assure"), 200, Qt::AlignLeft);
+    GridColumn name =
+        gridColumn(QStringLiteral("NOM & PRENOM"), QStringLiteral("assure"), 200, Qt::AlignLeft);
     name.font.bold = true;
     name.foreground = navy;
     columns.push_back(name);
 
     columns.push_back(
-        lookup::gridColumn(QStringLiteral("CENTRE ASSURE"), QStringLiteral("code_centre_as"), 120, Qt::AlignHCenter));
+        gridColumn(QStringLiteral("CENTRE ASSURE"), QStringLiteral("code_centre_as"), 120, Qt::AlignHCenter));
 
     GridColumn last =
-        lookup::gridColumn(QStringLiteral("DERNIERE FACT"), QStringLiteral("last_fact"), 120, Qt::AlignRight);
+        gridColumn(QStringLiteral("DERNIERE FACT"), QStringLiteral("last_fact"), 120, Qt::AlignRight);
     last.foreground = QColor(128, 0, 128);
     last.format = CellFormat::Date;
     columns.push_back(last);
 
-    GridColumn count = lookup::gridColumn(QStringLiteral("NOMBRE FACT"), QStringLiteral("nb_fact"), 120, Qt::AlignRight);
+    GridColumn count =
+        gridColumn(QStringLiteral("NOMBRE FACT"), QStringLiteral("nb_fact"), 120, Qt::AlignRight);
     count.font.bold = true;
     count.font.pointSize = 10;
     count.foreground = QColor(65, 105, 225);
     columns.push_back(count);
 
-    GridColumn amount = lookup::gridColumn(QStringLiteral("CUMUL PPA"), QStringLiteral("total_ppa"), 120, Qt::AlignRight);
+    GridColumn amount =
+        gridColumn(QStringLiteral("CUMUL PPA"), QStringLiteral("total_ppa"), 120, Qt::AlignRight);
     amount.font.bold = true;
     amount.font.pointSize = 10;
     amount.format = CellFormat::Amount;
     columns.push_back(amount);
 
-    GridColumn rate = lookup::gridColumn(QStringLiteral("TAUX"), QStringLiteral("taux"), 80, Qt::AlignRight);
+    GridColumn rate = gridColumn(QStringLiteral("TAUX"), QStringLiteral("taux"), 80, Qt::AlignRight);
     rate.font.bold = true;
     rate.font.pointSize = 10;
     rate.rule = CellRule::RateColour;
     columns.push_back(rate);
 
-    columns.push_back(lookup::gridColumn({}, {}, 0, Qt::AlignLeft));
+    columns.push_back(gridColumn({}, {}, 0, Qt::AlignLeft));
 
     for (size_t c = 1; c + 2 < columns.size(); ++c)
         columns[c].sortable = true; // every data column but the rate
@@ -110,25 +113,27 @@ grid::GridLook beneficiaryLook()
 grid::GridColumns historyColumns()
 {
     grid::GridColumns columns;
-    GridColumn invoice = lookup::gridColumn(QStringLiteral("NUM FACT"), QStringLiteral("n_fact"), 100, Qt::AlignHCenter);
+    GridColumn invoice =
+        gridColumn(QStringLiteral("NUM FACT"), QStringLiteral("n_fact"), 100, Qt::AlignHCenter);
     invoice.sortable = true;
     columns.push_back(invoice);
-    GridColumn date = lookup::gridColumn(QStringLiteral("DATE FACT"), QStringLiteral("d_fact"), 100, Qt::AlignHCenter);
+    GridColumn date =
+        gridColumn(QStringLiteral("DATE FACT"), QStringLiteral("d_fact"), 100, Qt::AlignHCenter);
     date.sortable = true;
     date.format = CellFormat::Date;
     columns.push_back(date);
     columns.push_back(
-        lookup::gridColumn(QStringLiteral("DESIGNATION"), QStringLiteral("designation"), 360, Qt::AlignLeft));
-    columns.push_back(lookup::gridColumn(QStringLiteral("QUANT"), QStringLiteral("quant"), 80, Qt::AlignHCenter));
-    columns.push_back(lookup::gridColumn(QStringLiteral("Q.S.P"), QStringLiteral("qsp"), 70, Qt::AlignRight));
-    GridColumn remaining = lookup::gridColumn(QStringLiteral("JR"), QStringLiteral("j_r"), 80, Qt::AlignRight);
+        gridColumn(QStringLiteral("DESIGNATION"), QStringLiteral("designation"), 360, Qt::AlignLeft));
+    columns.push_back(gridColumn(QStringLiteral("QUANT"), QStringLiteral("quant"), 80, Qt::AlignHCenter));
+    columns.push_back(gridColumn(QStringLiteral("Q.S.P"), QStringLiteral("qsp"), 70, Qt::AlignRight));
+    GridColumn remaining = gridColumn(QStringLiteral("JR"), QStringLiteral("j_r"), 80, Qt::AlignRight);
     remaining.hidden = true;
     columns.push_back(remaining);
-    GridColumn next = lookup::gridColumn(QStringLiteral("PROCHAINE ORD"), QStringLiteral("p_o"), 130, Qt::AlignRight);
+    GridColumn next = gridColumn(QStringLiteral("PROCHAINE ORD"), QStringLiteral("p_o"), 130, Qt::AlignRight);
     next.sortable = true;
     next.format = CellFormat::Date;
     columns.push_back(next);
-    columns.push_back(lookup::gridColumn({}, {}, 0, Qt::AlignLeft));
+    columns.push_back(gridColumn({}, {}, 0, Qt::AlignLeft));
     for (const size_t c : {0, 1, 3, 4, 6})
         columns[c].fitText = true;
     return columns;
@@ -162,12 +167,11 @@ InsuredLookup::InsuredLookup(Query &beneficiaries, Query &history, QWidget *host
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(lookup::titleStrip(QStringLiteral("contact_card"),
-                                         QStringLiteral("Historique de consommation (Assurés)"), titleGround,
-                                         this));
+    column->addWidget(titleStrip(QStringLiteral("contact_card"),
+                                 QStringLiteral("Historique de consommation (Assurés)"), titleGround, this));
 
     QHBoxLayout *searchRow = nullptr;
-    column->addWidget(lookup::searchStrip(titleGround, this, &searchRow));
+    column->addWidget(searchStrip(titleGround, this, &searchRow));
     m_searchBox = new SearchBox(QStringLiteral("Rechercher par Nom/Prénom ou N°ASS"), 25, this);
     m_searchBox->setFixedWidth(280);
     searchRow->addWidget(m_searchBox);
@@ -307,7 +311,7 @@ void InsuredLookup::hideHistory()
 
 void InsuredLookup::updateRowCount()
 {
-    m_rowCount->setText(lookup::rowCountText(m_resultGrid->shownRowCount(), m_beneficiaries.isOpen()));
+    m_rowCount->setText(rowCountText(m_resultGrid->shownRowCount(), m_beneficiaries.isOpen()));
 }
 
 } // namespace ordilux

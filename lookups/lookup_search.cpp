@@ -1,6 +1,6 @@
 #include "lookups/lookup_search.h"
 
-#include "ui/search_box.h"
+#include "data/query.h"
 
 #include <QRegularExpression>
 #include <QStringList>

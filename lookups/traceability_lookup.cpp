@@ -49,71 +49,74 @@ const FilterEntry filterEntries[] = {
 grid::GridColumns dispensingColumns()
 {
     grid::GridColumns columns;
-    GridColumn number = lookup::gridColumn({}, {}, 24, Qt::AlignHCenter);
+    GridColumn number = gridColumn({}, {}, 24, Qt::AlignHCenter);
     number.titleIcon = shellIcon(QStringLiteral("water_drop"));
     number.font.pointSize = 7;
     number.background = QColor(182, 239, 236);
     number.rule = CellRule::RowNumber;
     columns.push_back(number);
 
-    GridColumn invoice = lookup::gridColumn(QStringLiteral("NUM FACT"), QStringLiteral("num_fact"), 70, Qt::AlignHCenter);
+    GridColumn invoice =
+        gridColumn(QStringLiteral("NUM FACT"), QStringLiteral("num_fact"), 70, Qt::AlignHCenter);
     invoice.sortable = true;
     columns.push_back(invoice);
 
-    GridColumn date = lookup::gridColumn(QStringLiteral("DATE FACT"), QStringLiteral("date_fact"), 70, Qt::AlignHCenter);
+    GridColumn date =
+        gridColumn(QStringLiteral("DATE FACT"), QStringLiteral("date_fact"), 70, Qt::AlignHCenter);
     date.sortable = true;
     date.format = CellFormat::Date;
     columns.push_back(date);
 
     GridColumn designation =
-        lookup::gridColumn(QStringLiteral("DESIGNATION"), QStringLiteral("designation"), 300, Qt::AlignLeft);
+        gridColumn(QStringLiteral("DESIGNATION"), QStringLiteral("designation"), 300, Qt::AlignLeft);
     designation.font.bold = true;
     designation.foreground = darkBlue;
     columns.push_back(designation);
 
-    columns.push_back(lookup::gridColumn(QStringLiteral("D.C.I"), QStringLiteral("nom_dci"), 120, Qt::AlignLeft));
+    columns.push_back(gridColumn(QStringLiteral("D.C.I"), QStringLiteral("nom_dci"), 120, Qt::AlignLeft));
 
-    GridColumn quantity = lookup::gridColumn(QStringLiteral("QUANT"), QStringLiteral("qte"), 70, Qt::AlignHCenter);
+    GridColumn quantity = gridColumn(QStringLiteral("QUANT"), QStringLiteral("qte"), 70, Qt::AlignHCenter);
     quantity.font.bold = true;
     quantity.font.pointSize = 10;
     columns.push_back(quantity);
 
-    GridColumn price = lookup::gridColumn(QStringLiteral("PPA"), QStringLiteral("ppa"), 70, Qt::AlignRight);
+    GridColumn price = gridColumn(QStringLiteral("PPA"), QStringLiteral("ppa"), 70, Qt::AlignRight);
     price.format = CellFormat::Amount;
     columns.push_back(price);
 
-    GridColumn amount = lookup::gridColumn(QStringLiteral("MONT"), QStringLiteral("mont"), 70, Qt::AlignRight);
+    GridColumn amount = gridColumn(QStringLiteral("MONT"), QStringLiteral("mont"), 70, Qt::AlignRight);
     amount.hidden = true;
     columns.push_back(amount);
 
     GridColumn insuredAmount =
-        lookup::gridColumn(QStringLiteral("MONT ASS"), QStringLiteral("mont_as"), 70, Qt::AlignRight);
+        gridColumn(QStringLiteral("MONT ASS"), QStringLiteral("mont_as"), 70, Qt::AlignRight);
     insuredAmount.hidden = true;
     insuredAmount.format = CellFormat::Amount;
     insuredAmount.sortable = true;
     columns.push_back(insuredAmount);
 
-    columns.push_back(lookup::gridColumn(QStringLiteral("N°ASS"), QStringLiteral("num_ass"), 90, Qt::AlignLeft));
+    columns.push_back(gridColumn(QStringLiteral("N°ASS"), QStringLiteral("num_ass"), 90, Qt::AlignLeft));
 
-    GridColumn fund = lookup::gridColumn(QStringLiteral("CAISSE"), QStringLiteral("caisse"), 70, Qt::AlignHCenter);
+    GridColumn fund = gridColumn(QStringLiteral("CAISSE"), QStringLiteral("caisse"), 70, Qt::AlignHCenter);
     fund.rule = CellRule::FundColour;
     columns.push_back(fund);
 
     GridColumn beneficiary =
-        lookup::gridColumn(QStringLiteral("BENEFICIAIRE"), QStringLiteral("benificiaire"), 200, Qt::AlignLeft);
+        gridColumn(QStringLiteral("BENEFICIAIRE"), QStringLiteral("benificiaire"), 200, Qt::AlignLeft);
     beneficiary.font.bold = true;
     beneficiary.foreground = darkBlue;
     columns.push_back(beneficiary);
 
-    columns.push_back(lookup::gridColumn(QStringLiteral("Q.S.P"), QStringLiteral("duree_trait"), 60, Qt::AlignHCenter));
+    columns.push_back(
+        gridColumn(QStringLiteral("Q.S.P"), QStringLiteral("duree_trait"), 60, Qt::AlignHCenter));
 
-    GridColumn next = lookup::gridColumn(QStringLiteral("PROCH ORD"), QStringLiteral("p_o"), 80, Qt::AlignHCenter);
+    GridColumn next = gridColumn(QStringLiteral("PROCH ORD"), QStringLiteral("p_o"), 80, Qt::AlignHCenter);
     next.font.pointSize = 10;
     next.format = CellFormat::Date;
     next.rule = CellRule::FollowUp;
     columns.push_back(next);
 
-    GridColumn remaining = lookup::gridColumn(QStringLiteral("RESTE"), QStringLiteral("j_r"), 0, Qt::AlignHCenter);
+    GridColumn remaining = gridColumn(QStringLiteral("RESTE"), QStringLiteral("j_r"), 0, Qt::AlignHCenter);
     remaining.font.bold = true;
     remaining.foreground = QColor(139, 35, 35);
     columns.push_back(remaining);
@@ -133,12 +136,12 @@ TraceabilityLookup::TraceabilityLookup(Query &dispensings, QWidget *host)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(lookup::titleStrip(
-        QStringLiteral("water_drop"), QStringLiteral("Historique des sorties des médicaments (Traçabilité)"),
-        ground, this));
+    column->addWidget(titleStrip(QStringLiteral("water_drop"),
+                                 QStringLiteral("Historique des sorties des médicaments (Traçabilité)"),
+                                 ground, this));
 
     QHBoxLayout *searchRow = nullptr;
-    column->addWidget(lookup::searchStrip(ground, this, &searchRow));
+    column->addWidget(searchStrip(ground, this, &searchRow));
     m_searchBox = new SearchBox(QStringLiteral("Rechercher par nom commercial/DCi"), 25, this);
     m_searchBox->setFixedWidth(280);
     searchRow->addWidget(m_searchBox);
@@ -151,7 +154,7 @@ TraceabilityLookup::TraceabilityLookup(Query &dispensings, QWidget *host)
     searchRow->addWidget(m_rowCount);
     searchRow->addStretch(1);
 
-    m_grid = new grid::DataGrid(dispensingColumns(), lookup::dispensingGridLook(), *m_source, this);
+    m_grid = new grid::DataGrid(dispensingColumns(), dispensingGridLook(), *m_source, this);
     m_grid->setObjectName(QStringLiteral("DBGridEh4"));
     column->addWidget(m_grid, 1);
 
@@ -260,7 +263,7 @@ void TraceabilityLookup::removeFilter()
 
 void TraceabilityLookup::updateRowCount()
 {
-    m_rowCount->setText(lookup::rowCountText(m_grid->shownRowCount(), m_dispensings.isOpen()));
+    m_rowCount->setText(rowCountText(m_grid->shownRowCount(), m_dispensings.isOpen()));
 }
 
 } // namespace ordilux

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A throw-away PostgreSQL cluster on 127.0.0.1, on a free port.
 #   pg.sh start DIR   creates and starts a cluster in DIR, writes DIR/env (shell variables)
+#   pg.sh restart DIR stops it as a server shut down for maintenance would (its sessions
+#                     ended) and starts it again on the same port
 #   pg.sh stop DIR    stops it and removes DIR
 # Works as a normal user and as root (the server then runs as the postgres user).
 # Every login over TCP needs its password (scram-sha-256): the superuser's is drawn at random
@@ -8,8 +10,8 @@
 # cluster's owner reaches the Unix socket, kept inside the data directory.
 set -euo pipefail
 
-cmd=${1:?usage: pg.sh start|stop DIR}
-dir=${2:?usage: pg.sh start|stop DIR}
+cmd=${1:?usage: pg.sh start|restart|stop DIR}
+dir=${2:?usage: pg.sh start|restart|stop DIR}
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 [ -n "$bindir" ] || { echo "PostgreSQL introuvable (paquet postgresql)" >&2; exit 1; }
 
@@ -65,6 +67,9 @@ ENV
   echo "Impossible de démarrer PostgreSQL, voir $dir/server.log" >&2
   exit 1
   ;;
+restart)
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w -t 60 restart >/dev/null
+  ;;
 stop)
   if [ -d "$dir/data" ]; then
     as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
@@ -72,5 +77,5 @@ stop)
   rm -rf "$dir"
   ;;
 *)
-  echo "usage: pg.sh start|stop DIR" >&2; exit 2 ;;
+  echo "usage: pg.sh start|restart|stop DIR" >&2; exit 2 ;;
 esac

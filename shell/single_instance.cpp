@@ -1,5 +1,6 @@
 #include "shell/single_instance.h"
 
+#include "core/platform.h"
 #include "core/settings.h"
 
 #include <QCryptographicHash>
@@ -14,30 +15,9 @@
 #include <QThread>
 #include <QWidget>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace ordilux {
 
 namespace {
-
-// Whether nobody but this user can put a file into the folder.
-bool isPrivateFolder(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isDir())
-        return false;
-#ifdef Q_OS_UNIX
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return false;
-    return status.st_uid == ::geteuid() && !(status.st_mode & (S_IWGRP | S_IWOTH));
-#else
-    return true;
-#endif
-}
 
 // The lock and the socket live in a folder of the user's own, never in the shared temporary
 // folder, where another user could plant a file of the same name first. The session's runtime
@@ -45,14 +25,14 @@ bool isPrivateFolder(const QString &path)
 QString privateFolder()
 {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty() && isPrivateFolder(runtime))
+    if (!runtime.isEmpty() && platform::isPrivateFolder(runtime))
         return runtime;
     const QString data = settings::folderPath();
     if (!QFileInfo(data).isDir()) {
         QDir().mkpath(data);
         QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    return isPrivateFolder(data) ? data : QString();
+    return platform::isPrivateFolder(data) ? data : QString();
 }
 
 constexpr int reachTimeoutMs = 5000;
@@ -83,11 +63,7 @@ QString SingleInstance::lockFilePath() const
 
 QString SingleInstance::serverName() const
 {
-#ifdef Q_OS_WIN
-    return m_key; // a named pipe: no folder to plant it in, and per user through the key
-#else
-    return m_folder.isEmpty() ? QString() : QDir(m_folder).filePath(m_key + QStringLiteral(".socket"));
-#endif
+    return platform::localServerName(m_folder, m_key);
 }
 
 bool SingleInstance::becomePrimary()
@@ -123,6 +99,7 @@ bool SingleInstance::activatePrimary(const QStringList &arguments)
         QLocalSocket socket;
         socket.connectToServer(serverName());
         if (socket.waitForConnected(500)) {
+            platform::allowFirstCopyToComeForward();
             QByteArray message;
             QDataStream out(&message, QIODevice::WriteOnly);
             out << arguments;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a folder of a higher layer than its own. The folders are the
-# layers, ground floor first: core, data, ui, analytics and reports (side by side), lookups, shell,
-# then main.cpp. Tests, benchmarks and tools stand beside them and may include any layer. Two
+# layers, ground floor first: core, data, ui, analytics and reports (side by side), pages, lookups
+# and the subject folders patients and sales (side by side), shell, then main.cpp. Tests, benchmarks and tools stand beside them and may include any layer. Two
 # folders of one rank may not include each other either.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -13,8 +13,9 @@ rank() {
     data) echo 2 ;;
     ui) echo 3 ;;
     analytics | reports) echo 4 ;;
-    lookups) echo 5 ;;
-    shell) echo 6 ;;
+    pages) echo 5 ;;
+    lookups | patients | sales) echo 6 ;;
+    shell) echo 7 ;;
     *) echo 0 ;;
     esac
 }
@@ -32,7 +33,7 @@ while IFS= read -r file; do
             status=1
         fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(find core ui data analytics reports lookups shell -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+done < <(find core ui data analytics reports pages lookups patients sales shell -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
 
 if [ "$status" -eq 0 ]; then
     echo "layers: every include points to its own folder or one below"

@@ -4,17 +4,17 @@
 // list on the preview page, the observance page with a household's calendar open, and the sales
 // page by molecule with a row's brand panel, into the
 // folder given.
-#include "analytics/monthly_page.h"
 #include "analytics/fund_page.h"
 #include "analytics/monthly_charts.h"
+#include "analytics/monthly_page.h"
 #include "core/desktop_services.h"
 #include "data/data_module.h"
-#include "ui/connection_steps.h"
-#include "lookups/adherence_page.h"
-#include "lookups/renewals_page.h"
-#include "lookups/sales_page.h"
+#include "patients/adherence_page.h"
+#include "patients/renewals_page.h"
+#include "sales/sales_page.h"
 #include "shell/login_panel.h"
 #include "shell/main_window.h"
+#include "ui/connection_steps.h"
 #include "ui/grid/data_grid.h"
 #include "ui/slot_guard.h"
 

@@ -1,20 +1,12 @@
 #include "ui/search_box.h"
 
+#include "data/query.h"
 #include "ui/frame_widgets.h"
 
 #include <QAction>
 #include <QValidator>
 
 namespace ordilux {
-
-QString withControlsAsBlanks(QString text)
-{
-    for (QChar &c : text) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return text;
-}
 
 namespace {
 

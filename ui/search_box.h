@@ -6,10 +6,6 @@
 
 namespace ordilux {
 
-// The text with every control character (NUL, tab, line break, ...) and the Unicode line and
-// paragraph separators replaced by a blank: what a search can mean of a pasted text.
-QString withControlsAsBlanks(QString text);
-
 class SearchBox : public QLineEdit
 {
     Q_OBJECT

@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Builds the libraries Ordilux links for 64-bit Windows (Qt base, SVG and Charts, libpq, libsodium,
-# libqpdf with zlib and libjpeg) from Debian 12's own source packages of the versions the Linux
-# build uses, with Debian's MinGW-w64 cross-compiler. Nothing else is downloaded. (Qt Multimedia
-# is not needed: Windows plays the sounds itself.)
+# Builds the libraries Ordilux links for 64-bit Windows (Qt base, SVG and Charts, libpq with
+# OpenSSL, libsodium, libqpdf with zlib and libjpeg, and GoogleTest for the tests run under Wine)
+# from Debian 12's own source packages of the versions the Linux build uses, with Debian's
+# MinGW-w64 cross-compiler. (Qt Multimedia is not needed: Windows plays the sounds itself.)
+#
+# Qt SVG and Qt Charts: the Debian mirror may serve their source packages' descriptions but not
+# their files. Then they come from Qt's own git repositories, archived at the commit of the tag
+# v6.4.2 (the very release Debian packages), checked against the commits pinned below: any other
+# commit is refused.
 #
 #   scripts/windows/deps.sh            build what is missing, then print the stage times
 #
 # ORDILUX_WINDOWS_PREFIX   where the libraries go (default ~/.cache/ordilux-windows)
 # ORDILUX_WINDOWS_WORK     sources and build folders (default <prefix>-work); can be removed after
 # ORDILUX_WINDOWS_JOBS     parallel compile jobs (default: the number of cores)
+# ORDILUX_WINDOWS_UNTIL    stop after this stage (to build the long Qt base apart)
+# ORDILUX_WINDOWS_ONLY     build only these stages (blank-separated), when their turn comes
+# ORDILUX_QT_GIT           where the qtsvg and qtcharts git repositories are: a folder holding
+#                          qtsvg and qtcharts (bare or not, .git suffix or not), or a URL base
+#                          for git clone (default https://code.qt.io/qt)
 #
 # Each finished stage leaves a stamp in <prefix>/stamps, so a rerun after a failure resumes at
 # the failed stage (and a compile that was cut short resumes where it stopped: remove
@@ -27,7 +37,15 @@ STAMPS="$PREFIX/stamps"
 TOOLCHAIN="$PREFIX/share/ordilux/mingw-toolchain.cmake"
 TIMES="$PREFIX/stage-times.txt"
 
-STAGES=(host-packages sources zlib qtbase libsodium libjpeg-turbo libpq qpdf qtsvg qtcharts)
+STAGES=(host-packages sources zlib qtbase openssl libsodium libjpeg-turbo libpq qpdf googletest qtsvg
+  qtcharts)
+
+# The commits Qt SVG and Qt Charts are built from when they come from git: the tag v6.4.2 of
+# Qt's own repositories.
+QT_GIT_TAG=v6.4.2
+declare -A QT_GIT_COMMIT=(
+  [qtsvg]=54066fe644f2c9f7789c61b4fcb4d513eb3f775c
+  [qtcharts]=445119bc19232067452594cfca454175b9ac1a83)
 
 mkdir -p "$PREFIX" "$WORK" "$STAMPS" "$(dirname "$TOOLCHAIN")"
 cmp -s "$HERE/mingw-toolchain.cmake" "$TOOLCHAIN" || cp "$HERE/mingw-toolchain.cmake" "$TOOLCHAIN"
@@ -35,7 +53,8 @@ cmp -s "$HERE/mingw-toolchain.cmake" "$TOOLCHAIN" || cp "$HERE/mingw-toolchain.c
 # The source packages of the very versions installed for the Linux build.
 declare -A SOURCE_OF=(
   [zlib]=zlib1g [libsodium]=libsodium23 [libjpeg-turbo]=libjpeg62-turbo [postgresql-15]=libpq5
-  [qpdf]=libqpdf29 [qt6-base]=libqt6core6 [qt6-svg]=libqt6svg6 [qt6-charts]=libqt6charts6)
+  [qpdf]=libqpdf29 [qt6-base]=libqt6core6 [qt6-svg]=libqt6svg6 [qt6-charts]=libqt6charts6
+  [openssl]=libssl3 [googletest]=libgtest-dev)
 
 log() { printf '[deps %(%H:%M:%S)T] %s\n' -1 "$*"; }
 
@@ -60,7 +79,8 @@ as_root() {
 stage_host_packages() {
   local packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
-    dpkg-dev cmake ninja-build make perl pkg-config zip unzip
+    dpkg-dev cmake ninja-build make perl pkg-config zip unzip git nsis autoconf automake libtool
+    libssl3 libgtest-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-multimedia-dev qt6-tools-dev-tools
     wine64 xvfb xauth xdotool x11-utils
   )
@@ -87,6 +107,12 @@ apt_private() {
     -o Debug::NoLocking=1 -o APT::Sandbox::User=root "$@"
 }
 
+apt_private_cache() {
+  apt-cache -o Dir::Etc::SourceList="$APT_DIR/sources.list" \
+    -o Dir::Etc::SourceParts="$APT_DIR/sources.list.d" \
+    -o Dir::State="$APT_DIR/state" -o Dir::Cache="$APT_DIR/cache" "$@"
+}
+
 stage_sources() {
   rm -rf "$APT_DIR"
   mkdir -p "$APT_DIR/sources.list.d" "$APT_DIR/state/lists/partial" "$APT_DIR/cache/archives/partial"
@@ -111,7 +137,21 @@ source_dir() {
     binary="${SOURCE_OF[$source]}"
     version="$(dpkg-query -W -f='${source:Version}' "$binary")"
     rm -rf "$dir" && mkdir -p "$dir"
-    if ! (cd "$dir" && apt_private source -qq "$source=$version" >&2); then
+    local wanted=("$version")
+    if [ "$source" = openssl ]; then
+      # The Linux build does not link OpenSSL itself, and the mirror may lack the installed
+      # release's files: the newest 3.0 release whose files it serves.
+      mapfile -t wanted < <(apt_private_cache showsrc openssl | sed -n 's/^Version: //p' | sort -rVu)
+    fi
+    local fetched=""
+    for version in "${wanted[@]}"; do
+      if (cd "$dir" && apt_private source -qq "$source=$version" >&2); then
+        fetched=1
+        break
+      fi
+      rm -rf "${dir:?}"/*
+    done
+    if [ -z "$fetched" ]; then
       log "the source package $source $version could not be fetched from the Debian mirror" >&2
       rm -rf "$dir"
       return 1
@@ -157,12 +197,15 @@ stage_zlib() {
   )
   cp "$build/zlib1.dll" "$PREFIX/bin/"
   cp "$build/libz.dll.a" "$PREFIX/lib/"
-  cp "$src/zlib.h" "$src/zconf.h" "$PREFIX/include/"
+  # Its headers apart: Qt's modules include <zlib.h> meaning Qt's own copy (QtZlib), and the
+  # prefix's include folder comes first on their include path.
+  mkdir -p "$PREFIX/include/zlib"
+  cp "$src/zlib.h" "$src/zconf.h" "$PREFIX/include/zlib/"
   mkdir -p "$PREFIX/lib/pkgconfig"
   cat > "$PREFIX/lib/pkgconfig/zlib.pc" <<EOF
 prefix=$PREFIX
 libdir=\${prefix}/lib
-includedir=\${prefix}/include
+includedir=\${prefix}/include/zlib
 Name: zlib
 Description: zlib compression library
 Version: 1.2.13
@@ -174,6 +217,8 @@ EOF
 stage_libsodium() {
   local src build="$WORK/build/libsodium"
   src="$(source_dir libsodium)"
+  # Debian's source carries no generated configure script.
+  [ -x "$src/configure" ] || (cd "$src" && autoreconf -fi >/dev/null 2>&1)
   rm -rf "$build" && mkdir -p "$build"
   (cd "$build" && "$src/configure" --host="$HOST" --prefix="$PREFIX" --disable-static \
     CC="$HOST-gcc-posix" >/dev/null && make -j"$JOBS" >/dev/null && make install >/dev/null)
@@ -187,6 +232,28 @@ stage_libjpeg_turbo() {
   build_install "$WORK/build/libjpeg-turbo"
 }
 
+stage_openssl() {
+  # Shared, as libcrypto-3-x64.dll and libssl-3-x64.dll: libpq's TLS (sslmode=verify-full).
+  local src build="$WORK/build/openssl"
+  src="$(source_dir openssl)"
+  rm -rf "$build" && mkdir -p "$build"
+  (
+    cd "$build"
+    "$src/Configure" mingw64 shared no-tests --cross-compile-prefix="$HOST-" \
+      --prefix="$PREFIX" --libdir=lib --openssldir="$PREFIX/ssl" >/dev/null
+    make -j"$JOBS" build_libs >/dev/null
+    make install_dev >/dev/null
+  )
+}
+
+stage_googletest() {
+  # Static, for the test programs run under Wine.
+  local src
+  src="$(source_dir googletest)"
+  cmake_cross "$src" "$WORK/build/googletest" -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=OFF
+  build_install "$WORK/build/googletest"
+}
+
 stage_libpq() {
   # Only the client library and its headers; the server is not built.
   local src build="$WORK/build/libpq"
@@ -195,8 +262,9 @@ stage_libpq() {
   (
     cd "$build"
     "$src/configure" --host="$HOST" --prefix="$PREFIX" --without-readline --without-icu \
-      --without-zlib --without-openssl --without-gssapi --without-ldap --disable-nls \
-      CC="$HOST-gcc-posix" CXX="$HOST-g++-posix" >/dev/null
+      --without-zlib --with-openssl --without-gssapi --without-ldap --disable-nls \
+      CC="$HOST-gcc-posix" CXX="$HOST-g++-posix" CPPFLAGS="-I$PREFIX/include" \
+      LDFLAGS="-L$PREFIX/lib" >/dev/null
     make -C src/include install >/dev/null
     make -C src/common -j"$JOBS" >/dev/null
     make -C src/port -j"$JOBS" >/dev/null
@@ -213,7 +281,7 @@ stage_qpdf() {
     -DBUILD_STATIC_LIBS=OFF -DBUILD_DOC=OFF -DINSTALL_EXAMPLES=OFF \
     -DREQUIRE_CRYPTO_NATIVE=ON -DUSE_IMPLICIT_CRYPTO=OFF -DREQUIRE_CRYPTO_OPENSSL=OFF \
     -DREQUIRE_CRYPTO_GNUTLS=OFF \
-    -DZLIB_INCLUDE_DIR="$PREFIX/include" -DZLIB_LIBRARY="$PREFIX/lib/libz.dll.a" \
+    -DZLIB_INCLUDE_DIR="$PREFIX/include/zlib" -DZLIB_LIBRARY="$PREFIX/lib/libz.dll.a" \
     -DJPEG_INCLUDE_DIR="$PREFIX/include" -DJPEG_LIBRARY="$PREFIX/lib/libjpeg.dll.a"
   cmake --build "$WORK/build/qpdf" --parallel "$JOBS" --target libqpdf
   cmake --install "$WORK/build/qpdf" --component lib
@@ -229,7 +297,8 @@ stage_qtbase() {
   cmake_cross "$src" "$WORK/build/qtbase" "${QT_HOST[@]}" \
     -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
     -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF -DFEATURE_tabletevent=OFF \
-    -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF \
+    -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF \
+    -DFEATURE_vulkan=OFF \
     -DFEATURE_concurrent=ON -DFEATURE_xml=ON -DFEATURE_testlib=ON \
     -DFEATURE_openssl=OFF -DFEATURE_schannel=ON -DFEATURE_sql_odbc=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_png=OFF \
@@ -249,8 +318,8 @@ qt_module() {
   # ours and finds the new Qt in the prefix.
   local source="$1" name="$2" src
   shift 2
+  src="$(qt_source "$source" "$name")"
   point_qt_at_toolchain
-  src="$(source_dir "$source")"
   if [ ! -f "$WORK/build/$name/configured" ]; then
     rm -rf "$WORK/build/$name"
     cmake -S "$src" -B "$WORK/build/$name" -G Ninja \
@@ -262,14 +331,63 @@ qt_module() {
   build_install "$WORK/build/$name"
 }
 
+# The module's sources from Qt's git repository at its pinned commit; prints their folder.
+qt_git_source() {
+  local module="$1" expected="${QT_GIT_COMMIT[$1]}" base="${ORDILUX_QT_GIT:-https://code.qt.io/qt}"
+  local dir="$WORK/src/$module-git" repo="" found candidate
+  if [ -e "$dir/tree" ]; then
+    readlink -f "$dir/tree"
+    return 0
+  fi
+  for candidate in "$base/$module" "$base/$module.git"; do
+    if [ -d "$candidate" ] && git -C "$candidate" rev-parse --git-dir >/dev/null 2>&1; then
+      repo="$candidate"
+      break
+    fi
+  done
+  if [ -z "$repo" ]; then
+    repo="$WORK/src/$module.git"
+    rm -rf "$repo"
+    log "cloning $base/$module.git" >&2
+    git clone -q --bare "$base/$module.git" "$repo" >&2
+  fi
+  found="$(git -C "$repo" rev-parse -q --verify "refs/tags/$QT_GIT_TAG^{commit}" || true)"
+  if [ "$found" != "$expected" ]; then
+    log "Qt module $module refused: the tag $QT_GIT_TAG must be the commit $expected, found ${found:-no such tag} (in $repo)" >&2
+    return 1
+  fi
+  rm -rf "$dir" && mkdir -p "$dir"
+  # The commit itself, never a branch head.
+  git -C "$repo" archive --format=tar --prefix="$module/" "$expected" | tar -x -C "$dir"
+  ln -sfn "$dir/$module" "$dir/tree"
+  log "source $module $QT_GIT_TAG ($expected) from $repo" >&2
+  readlink -f "$dir/tree"
+}
+
+# The Debian source package first; Qt's git repository when the mirror does not serve its files.
+qt_source() {
+  local package="$1" module="$2"
+  source_dir "$package" 2>/dev/null || {
+    log "the Debian mirror does not serve $package: $module from Qt's git repository instead" >&2
+    qt_git_source "$module"
+  }
+}
+
 stage_qtsvg() { qt_module qt6-svg qtsvg; }
 stage_qtcharts() { qt_module qt6-charts qtcharts; }
 
 ALL_STARTED=$SECONDS
 for stage in "${STAGES[@]}"; do
+  if [ -n "${ORDILUX_WINDOWS_ONLY:-}" ] && [[ " $ORDILUX_WINDOWS_ONLY " != *" $stage "* ]]; then
+    continue
+  fi
   run_stage "$stage"
+  if [ "$stage" = "${ORDILUX_WINDOWS_UNTIL:-}" ]; then
+    log "stopped after $stage, as ORDILUX_WINDOWS_UNTIL asks"
+    exit 0
+  fi
 done
-touch "$PREFIX/complete"
+[ -z "${ORDILUX_WINDOWS_ONLY:-}" ] && touch "$PREFIX/complete"
 
 log "prefix $PREFIX ready (this run: $(((SECONDS - ALL_STARTED) / 60)) min)"
 if [ -f "$TIMES" ]; then

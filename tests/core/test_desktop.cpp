@@ -2,6 +2,7 @@
 // capture name and picture, process termination by name and the top-level window look-up.
 #include "core/desktop_services.h"
 #include "core/errors.h"
+#include "core/platform_x11.h"
 #include "core/version_record.h"
 #include "ui/widget_services.h"
 
@@ -416,8 +417,8 @@ TEST(TopLevelWindow, NoneWithoutWindowSystem)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
     EXPECT_FALSE(topLevelWindowExists(QStringLiteral("Ordilux® - Updater")));
-    EXPECT_FALSE(
-        topLevelWindowExistsOnDisplay(QByteArrayLiteral(":9876"), QStringLiteral("Ordilux® - Updater")));
+    EXPECT_FALSE(platform::topLevelWindowExistsOnDisplay(QByteArrayLiteral(":9876"),
+                                                         QStringLiteral("Ordilux® - Updater")));
 }
 
 // A private X server for the test; skipped where Xvfb is not installed.
@@ -486,25 +487,25 @@ protected:
 TEST_F(XServer, FindsWindowByExactTitle)
 {
     const QString updaterTitle = QStringLiteral("Ordilux® - Updater");
-    EXPECT_FALSE(topLevelWindowExistsOnDisplay(name, updaterTitle));
+    EXPECT_FALSE(platform::topLevelWindowExistsOnDisplay(name, updaterTitle));
 
     // No window manager: the root window's children are the top-level windows.
     const Window updater = createWindow(updaterTitle.toUtf8(), true);
     const Window other = createWindow("Vaelo Officine", false);
-    EXPECT_TRUE(topLevelWindowExistsOnDisplay(name, updaterTitle));
-    EXPECT_TRUE(topLevelWindowExistsOnDisplay(name, QStringLiteral("Vaelo Officine")));
-    EXPECT_FALSE(topLevelWindowExistsOnDisplay(name, QStringLiteral("Ordilux®")));
-    EXPECT_FALSE(topLevelWindowExistsOnDisplay(name, QStringLiteral("ordilux® - updater")));
+    EXPECT_TRUE(platform::topLevelWindowExistsOnDisplay(name, updaterTitle));
+    EXPECT_TRUE(platform::topLevelWindowExistsOnDisplay(name, QStringLiteral("Vaelo Officine")));
+    EXPECT_FALSE(platform::topLevelWindowExistsOnDisplay(name, QStringLiteral("Ordilux®")));
+    EXPECT_FALSE(platform::topLevelWindowExistsOnDisplay(name, QStringLiteral("ordilux® - updater")));
 
     // With a window manager, its client list decides.
     setClientList({other});
-    EXPECT_FALSE(topLevelWindowExistsOnDisplay(name, updaterTitle));
+    EXPECT_FALSE(platform::topLevelWindowExistsOnDisplay(name, updaterTitle));
     setClientList({other, updater});
-    EXPECT_TRUE(topLevelWindowExistsOnDisplay(name, updaterTitle));
+    EXPECT_TRUE(platform::topLevelWindowExistsOnDisplay(name, updaterTitle));
 
     XDestroyWindow(display, updater);
     XSync(display, False);
-    EXPECT_FALSE(topLevelWindowExistsOnDisplay(name, updaterTitle))
+    EXPECT_FALSE(platform::topLevelWindowExistsOnDisplay(name, updaterTitle))
         << "a closed window in the list is skipped";
 }
 

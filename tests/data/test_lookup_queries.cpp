@@ -8,8 +8,8 @@
 #include "data/session_setting.h"
 #include "data/statement_pool.h"
 #include "lookups/lookup_frame.h"
-#include "lookups/sales_page.h"
 #include "lookups/lookup_search.h"
+#include "sales/sales_page.h"
 #include "tests/support/testdb.h"
 
 #include <QFile>

@@ -3,12 +3,14 @@
 #include "core/errors.h"
 #include "data/connection.h"
 #include "data/query.h"
+#include "data/session_setting.h"
 #include "tests/support/testdb.h"
 
 #include <QCursor>
 #include <QDate>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
@@ -135,21 +137,75 @@ TEST_F(ConnectionTest, QueryOpensTheClosedConnectionWithTheParametersItHolds)
     EXPECT_EQ(query.fieldText(QStringLiteral("U")), QStringLiteral("pharm"));
 }
 
-TEST_F(ConnectionTest, ConnectionDroppedByTheServerIsOpenedAgainByTheNextQuery)
+// Ends the session `pid` and waits until it is gone, its reason sent.
+void endSession(int pid)
+{
+    test::execAsSuperuser(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(pid));
+}
+
+TEST_F(ConnectionTest, ASessionEndedByTheServerIsReplacedAndTheStatementSentAgainSilently)
 {
     connection.open();
     const int pid = PQbackendPID(connection.handle());
-    test::execAsSuperuser(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+    endSession(pid);
     Query query(connection);
     query.setText(QStringLiteral("SELECT 1 AS one"));
-    EXPECT_THROW(query.open(), DatabaseError);
-    EXPECT_FALSE(connection.isOpen());
     query.open();
     EXPECT_EQ(query.fieldInt(QStringLiteral("one")), 1);
     EXPECT_NE(PQbackendPID(connection.handle()), pid);
 }
 
-TEST_F(ConnectionTest, ASessionEndedByTheServerShowsItsReasonFirstThenTheLoss)
+TEST_F(ConnectionTest, SettingsHeldGoToTheSessionThatReplacesALostOne)
+{
+    Query query(connection);
+    query.setText(QStringLiteral(
+        "SELECT current_setting('enable_hashagg') || ' ' || current_setting('work_mem') AS v"));
+    query.open();
+    const QString own = query.fieldText(QStringLiteral("v"));
+    ASSERT_EQ(own.section(u' ', 0, 0), QStringLiteral("on"));
+    {
+        endSession(PQbackendPID(connection.handle()));
+        const SessionSetting noHashing(connection, {"enable_hashagg", "off"}); // sent on a lost session
+        endSession(PQbackendPID(connection.handle()));
+        const SessionSetting memory(connection, {"work_mem", "48MB"}); // and again, the first one held
+        endSession(PQbackendPID(connection.handle()));
+        query.open(); // and the statement too
+        EXPECT_EQ(query.fieldText(QStringLiteral("v")), QStringLiteral("off 48MB"));
+    }
+    endSession(PQbackendPID(connection.handle()));
+    query.open();
+    EXPECT_EQ(query.fieldText(QStringLiteral("v")), own) << "released, a new session has its own again";
+}
+
+// A role of the test's own, whose new sessions the server can refuse without touching pharm's.
+class LostConnectionTest : public ConnectionTest
+{
+protected:
+    void SetUp() override
+    {
+        ConnectionTest::SetUp();
+        test::execAsSuperuser(
+            QStringLiteral("DROP ROLE IF EXISTS ordilux_lost;"
+                           "CREATE ROLE ordilux_lost LOGIN PASSWORD 'perdue' IN ROLE pharm;"));
+        QFile file(dir.filePath(QStringLiteral("pgpass.conf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("*:*:VAELO_OFFICINE:ordilux_lost:perdue\n");
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.close();
+        connection.setUser(QStringLiteral("ordilux_lost"));
+        connection.setPassFile(file.fileName());
+    }
+    void TearDown() override
+    {
+        connection.close();
+        test::execAsSuperuser(QStringLiteral("DROP ROLE ordilux_lost"));
+    }
+    void refuseNewSessions() { test::execAsSuperuser(QStringLiteral("ALTER ROLE ordilux_lost NOLOGIN")); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(LostConnectionTest, ALossWithoutANewSessionSaysSoWithTheServersReasonNeverARefusal)
 {
     // What libpq itself reports of the same loss, on a session of its own.
     const auto lossOnRawSession = [] {
@@ -159,7 +215,7 @@ TEST_F(ConnectionTest, ASessionEndedByTheServerShowsItsReasonFirstThenTheLoss)
         const char *values[] = {host.constData(), port.constData(),     "VAELO_OFFICINE",
                                 "pharm",          password.constData(), nullptr};
         PGconn *raw = PQconnectdbParams(keys, values, 0);
-        test::execAsSuperuser(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(PQbackendPID(raw)));
+        endSession(PQbackendPID(raw));
         PGresult *result = PQexec(raw, "SELECT 1");
         const QString text = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
         PQclear(result);
@@ -169,31 +225,54 @@ TEST_F(ConnectionTest, ASessionEndedByTheServerShowsItsReasonFirstThenTheLoss)
     const QString loss = lossOnRawSession();
     ASSERT_FALSE(loss.isEmpty());
 
-    connection.open();
-    // Waits until the session has ended, its reason sent.
-    test::execAsSuperuser(
-        QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(PQbackendPID(connection.handle())));
-    Query query(connection);
-    query.setText(QStringLiteral("SELECT 1 AS one"));
-    try {
-        query.open();
-        FAIL() << "no error";
-    } catch (const DatabaseError &e) {
-        const QStringList lines = e.message().split(u'\n');
-        EXPECT_TRUE(lines.value(0).startsWith(QStringLiteral("FATAL:"))) << e.what();
-        EXPECT_TRUE(
-            lines.value(0).contains(QStringLiteral("terminating connection due to administrator command")))
-            << e.what();
-        EXPECT_TRUE(e.message().endsWith(u'\n' + loss)) << e.what();
+    const struct
+    {
+        const char *sent;
+        std::function<void()> send;
+    } senders[] = {
+        {"a statement",
+         [this] {
+             Query query(connection);
+             query.setText(QStringLiteral("SELECT 1 AS one"));
+             query.open();
+         }},
+        {"a session setting",
+         [this] {
+             const SessionSetting noJit(connection, {"jit", "off"});
+         }},
+    };
+    for (const auto &sender : senders) {
+        SCOPED_TRACE(sender.sent);
+        test::execAsSuperuser(QStringLiteral("ALTER ROLE ordilux_lost LOGIN"));
+        connection.open();
+        refuseNewSessions();
+        endSession(PQbackendPID(connection.handle()));
+        try {
+            sender.send();
+            ADD_FAILURE() << "no error";
+        } catch (const DatabaseError &e) {
+            const QStringList lines = e.message().split(u'\n');
+            EXPECT_EQ(lines.value(0), QStringLiteral("La connexion à Vaelo Officine a été perdue :"))
+                << e.what();
+            EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("FATAL:"))) << e.what();
+            EXPECT_TRUE(lines.value(1).contains(
+                QStringLiteral("terminating connection due to administrator command")))
+                << e.what();
+            EXPECT_TRUE(
+                e.message().contains(u'\n' + loss + QStringLiteral("\nElle n'a pas pu être rétablie :\n")))
+                << e.what();
+            EXPECT_TRUE(lines.last().contains(QStringLiteral("ordilux_lost"))) << e.what(); // not allowed in
+            EXPECT_FALSE(e.message().contains(QStringLiteral("refuse"))) << e.what();
+        }
+        EXPECT_FALSE(connection.isOpen());
     }
 }
 
-TEST_F(ConnectionTest, ASessionEndedWhileTheServerReadsTheStatementShowsNoPieceOfIt)
+TEST_F(LostConnectionTest, ASessionEndedTwiceWhileTheServerReadsTheStatementShowsNoPieceOfIt)
 {
-    connection.open();
-    const int pid = PQbackendPID(connection.handle());
     // The superuser holds the invoices: the statement waits for them while the server reads it,
-    // and the session is ended there, as a server stopped meanwhile would end it.
+    // and its session is ended there, as a server stopped meanwhile would end it; so is the
+    // session that replaces it.
     std::thread holder([] {
         try {
             test::execAsSuperuser(QStringLiteral(
@@ -203,16 +282,21 @@ TEST_F(ConnectionTest, ASessionEndedWhileTheServerReadsTheStatementShowsNoPieceO
         }
     });
     const auto waitFor = [](const QString &sql, const QString &expected) {
-        for (int i = 0; i < 400 && test::queryAsSuperuser(sql).value(0) != expected; ++i)
+        QString value;
+        for (int i = 0; i < 400 && (value = test::queryAsSuperuser(sql).value(0)) != expected; ++i)
             QThread::msleep(25);
+        return value;
     };
     waitFor(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
                            "WHERE c.relname = 'facture' AND l.mode = 'AccessExclusiveLock' AND l.granted"),
             QStringLiteral("1"));
-    std::thread ender([pid, &waitFor] {
-        waitFor(QStringLiteral("SELECT wait_event_type FROM pg_stat_activity WHERE pid = %1").arg(pid),
-                QStringLiteral("Lock"));
-        test::execAsSuperuser(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(pid));
+    int ended = 0;
+    std::thread ender([&waitFor, &ended] {
+        const QString waiting = QStringLiteral(
+            "SELECT count(*) FILTER (WHERE pg_terminate_backend(pid, 5000)) FROM pg_stat_activity "
+            "WHERE usename = 'ordilux_lost' AND wait_event_type = 'Lock'");
+        for (int loss = 0; loss < 2; ++loss)
+            ended += waitFor(waiting, QStringLiteral("1")) == QLatin1String("1") ? 1 : 0;
     });
     Query query(connection);
     query.setText(QStringLiteral("SELECT count(*) AS n\nFROM facture f\nWHERE f.num_fact <> ''"));
@@ -227,12 +311,15 @@ TEST_F(ConnectionTest, ASessionEndedWhileTheServerReadsTheStatementShowsNoPieceO
                                          "WHERE query LIKE '%pg_sleep(60)%' AND pid <> pg_backend_pid()"));
     holder.join();
 
+    EXPECT_EQ(ended, 2);
     const QStringList lines = message.split(u'\n');
-    EXPECT_TRUE(lines.value(0).startsWith(QStringLiteral("FATAL:"))) << message.toStdString();
-    EXPECT_TRUE(
-        lines.value(0).contains(QStringLiteral("terminating connection due to administrator command")))
+    EXPECT_EQ(lines.value(0), QStringLiteral("La connexion à Vaelo Officine a été perdue :"))
         << message.toStdString();
-    EXPECT_GT(lines.size(), 1) << "the loss itself follows the reason";
+    EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("FATAL:"))) << message.toStdString();
+    EXPECT_TRUE(
+        lines.value(1).contains(QStringLiteral("terminating connection due to administrator command")))
+        << message.toStdString();
+    EXPECT_GT(lines.size(), 3) << "the loss itself follows the reason";
     for (const QString &line : lines) {
         EXPECT_NE(line.trimmed(), QStringLiteral("^")) << message.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("facture"))) << message.toStdString();
@@ -348,6 +435,33 @@ TEST_F(QueryTest, ParametersAreBoundAsValuesNeverAsStatementText)
     EXPECT_EQ(query.fieldText(QStringLiteral("V")), hostile);
     EXPECT_EQ(query.fieldText(QStringLiteral("W")), hostile + QLatin1Char('!'));
     EXPECT_EQ(query.fieldInt(QStringLiteral("N")), 4);
+}
+
+TEST_F(QueryTest, EveryBoundValueReachesTheServerWholeItsControlCharactersAsBlanks)
+{
+    // libpq reads values as C strings: a NUL would end the value there.
+    const struct
+    {
+        QString typed;
+        QString received;
+    } cases[] = {
+        {QStringLiteral("AMOX") + QChar(0) + QStringLiteral("ICILLINE"), QStringLiteral("AMOX ICILLINE")},
+        {QString(QChar(0)), QStringLiteral(" ")},
+        {QChar(0) + QStringLiteral("AMOX"), QStringLiteral(" AMOX")},
+        {QStringLiteral("a\tb\r\nc") + QChar(0x7f) + QChar(0x85) + QChar(0x2028) + QChar(0x2029) +
+             QChar(0x1b),
+         QStringLiteral("a b  c     ")},
+        {QStringLiteral("é ü \u00a0 % _ '"), QStringLiteral("é ü \u00a0 % _ '")},
+    };
+    query.setText(QStringLiteral("SELECT :A AS v, length(:A) AS n"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.received.toStdString());
+        query.setParam(QStringLiteral("A"), c.typed);
+        EXPECT_EQ(query.statementToSend().values, std::vector<QByteArray>{c.received.toUtf8()});
+        query.open();
+        EXPECT_EQ(query.fieldText(QStringLiteral("v")), c.received);
+        EXPECT_EQ(query.fieldInt(QStringLiteral("n")), c.received.size());
+    }
 }
 
 TEST_F(QueryTest, ParameterWithoutValueIsRefusedBeforeAnythingIsSent)

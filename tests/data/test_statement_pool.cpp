@@ -6,6 +6,7 @@
 #include "data/connection.h"
 #include "data/query.h"
 #include "data/statement_pool.h"
+#include "tests/support/fake_server.h"
 #include "tests/support/testdb.h"
 
 #include <QCoreApplication>
@@ -184,6 +185,19 @@ TEST_F(StatementPoolTest, DestroyingThePoolCancelsWhatStillRunsAndClosesItsSessi
         }
     }
     EXPECT_EQ(sessionsNamed(applicationName, 1), 1); // the working connection alone
+}
+
+TEST_F(StatementPoolTest, TheRunStartsOnlyOnceEverySessionHasOpenedOrGivenUp)
+{
+    // A server that takes the sessions' connections, says nothing for a second, then hangs up:
+    // a run started at once would find them all still waiting.
+    FakeServer server(FakeServer::Behaviour::NeverAnswer, QString(), 1);
+    connection.setServer(server.host());
+    connection.setPort(server.port());
+    StatementPool pool(connection, fivePidPlan(), 3);
+    EXPECT_GE(server.connectionsAccepted(), 3);
+    EXPECT_EQ(server.connectionsHeld(), 0);
+    EXPECT_EQ(pool.sessionsOpened(), 0);
 }
 
 TEST_F(StatementPoolTest, SessionsThatCannotOpenLeaveTheirShareToTheWorkingConnection)

@@ -5,7 +5,7 @@
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/query.h"
-#include "lookups/adherence_page.h"
+#include "patients/adherence_page.h"
 #include "reports/report_layouter.h"
 #include "tests/support/opened_files.h"
 #include "tests/support/recording_prompter.h"
@@ -721,7 +721,21 @@ TEST_F(AdherencePageTest, AClickOnAMoleculeOfTheChartFiltersTheGridAndASecondCle
     clickChartRow(4);
     EXPECT_EQ(shownRows(page->grid()), allRows);
     EXPECT_EQ(chart->pointColor(0, 4), grid::followUpTeal);
-    EXPECT_TRUE(prompter.messages.isEmpty());
+
+    // A computation whose chart has no bar for the filtered molecule drops the filter: the grid
+    // shows the new rows, and keeps showing them all once the molecule's bar is back.
+    clickChartRow(4);
+    ASSERT_EQ(page->grid()->shownRowCount(), 3);
+    page->searchBox()->setText(QStringLiteral("METFORMINE"));
+    Q_EMIT page->searchBox()->invokeSearch();
+    EXPECT_EQ(page->moleculeFilter(), QString());
+    EXPECT_EQ(shownRows(page->grid()), QStringList{"BENALI AHMED METFORMINE"});
+    page->searchBox()->setText(QString());
+    Q_EMIT page->searchBox()->invokeSearch();
+    EXPECT_EQ(shownRows(page->grid()), allRows);
+    for (int i = 0; i < chart->pointCount(0); ++i)
+        EXPECT_EQ(chart->pointColor(0, i), grid::followUpTeal) << i;
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.value(0).text.toStdString();
 }
 
 TEST_F(AdherencePageTest, SelectingARowShowsTheWholeHouseholdSoonestEndFirst)

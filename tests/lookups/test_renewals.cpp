@@ -4,14 +4,14 @@
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/query.h"
-#include "lookups/renewals_page.h"
-#include "ui/run_state.h"
+#include "patients/renewals_page.h"
 #include "reports/report_layouter.h"
 #include "tests/support/opened_files.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/support/testdb.h"
 #include "ui/grid/cell_rules.h"
 #include "ui/grid/data_grid.h"
+#include "ui/run_state.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -8,8 +8,8 @@
 #include "core/settings.h"
 #include "data/connection.h"
 #include "data/query.h"
-#include "lookups/sales_page.h"
 #include "reports/report_layouter.h"
+#include "sales/sales_page.h"
 #include "tests/support/opened_files.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/support/testdb.h"
@@ -660,7 +660,20 @@ TEST_F(SalesPageTest, GridSummaryChartAndBrandPanelOfADay)
     EXPECT_EQ(shownColumn(page->brandGrid(), 2), (QStringList{"4", "0"}));
     EXPECT_EQ(shownColumn(page->brandGrid(), 3), (QStringList{"100,00 %", "0,00 %"}));
     EXPECT_EQ(shownColumn(page->brandGrid(), 4), (QStringList{"100,00", ""}));
-    EXPECT_EQ(shownColumn(page->brandGrid(), 5), (QStringList{"100,00 %", "100,00 %"}));
+    // The share at the lowest PPA is one figure per dosage and form, said once under the brands.
+    EXPECT_EQ(page->brandGrid()->model()->columnCount(), 5);
+    EXPECT_EQ(page->brandSummary()->text(),
+              QStringLiteral("Part au PPA le plus bas : 100,00 % (500 MG COMPRIME)"));
+    // METFORMINE over twelve months: two dosages, each its own share.
+    chooseRange(serverToday.addYears(-1), serverToday);
+    ASSERT_EQ(shownColumn(page->grid(), 1).value(2), QStringLiteral("METFORMINE"));
+    page->grid()->selectShownRow(2);
+    EXPECT_EQ(shownColumn(page->brandGrid(), 1),
+              (QStringList{"GLUCOPHAGE 850 B/30 COMPRIME", "GLUFORMIN 850 B/30 COMPRIME",
+                           "GLUCOPHAGE 1000 B/30 COMPRIME"}));
+    EXPECT_EQ(
+        page->brandSummary()->text(),
+        QStringLiteral("Part au PPA le plus bas : 13,04 % (850 MG COMPRIME) – 100,00 % (1000 MG COMPRIME)"));
 
     // A period without sale: nothing shown, figures at zero, the chart empty.
     chooseRange(serverToday.addYears(-3), serverToday.addYears(-3));
@@ -702,15 +715,17 @@ TEST_F(SalesPageTest, SearchFundMonthAndDoubleClick)
     EXPECT_EQ(shownColumn(page->grid(), 1), (QStringList{"GLUCOPHAGE 850 B/30 COMPRIME", "GLUFORMIN 850 B/30 COMPRIME",
                                                          "GLUCOPHAGE 1000 B/30 COMPRIME"}));
     EXPECT_EQ(shownColumn(page->grid(), 0), (QStringList{"3", "6", "7"}));
-    page->searchField()->clear();
 
-    // A month from a chart: that month as the range, the fund given.
+    // A month from a chart, the search still typed: that month as the range, the fund given, and
+    // every product of it, the search cleared.
     page->showMonth(serverToday, QStringLiteral("2"));
     EXPECT_EQ(page->periodChoice()->currentText(), "Du … au …");
     EXPECT_EQ(page->fromField()->date(), QDate(serverToday.year(), serverToday.month(), 1));
     EXPECT_EQ(page->toField()->date().addDays(1).day(), 1);
     EXPECT_EQ(page->fundChoice()->currentText(), "CASNOS");
+    EXPECT_EQ(page->searchField()->text(), QString());
     EXPECT_TRUE(shownColumn(page->grid(), 1).contains(QStringLiteral("GLUCOPHAGE 850 B/30 COMPRIME")));
+    EXPECT_TRUE(shownColumn(page->grid(), 1).contains(QStringLiteral("VASELINE 100 POT/100G POMMADE")));
     EXPECT_FALSE(shownColumn(page->grid(), 1).contains(QStringLiteral("AUGMENTIN 1G B/12 SACHET")));
 
     // A double click on a medicine asks for its dispensings; on a molecule it does nothing.

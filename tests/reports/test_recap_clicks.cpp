@@ -2,20 +2,20 @@
 // nothing), the preview page shown and left, the wheel turned over the window, a database error,
 // the close sequence; and the day tiles' hover look.
 #include "analytics/day_and_batch_tiles.h"
-#include "core/clock.h"
-#include "core/product.h"
 #include "analytics/monthly_charts.h"
 #include "analytics/monthly_page.h"
-#include "lookups/sales_page.h"
+#include "core/clock.h"
+#include "core/product.h"
 #include "lookups/traceability_lookup.h"
-#include "ui/charts/chart_view.h"
-#include "ui/grid/data_grid.h"
-#include "ui/search_box.h"
 #include "reports/recap.h"
 #include "reports/recap_page.h"
 #include "reports/report_preview.h"
+#include "sales/sales_page.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/opened_files.h"
+#include "ui/charts/chart_view.h"
+#include "ui/grid/data_grid.h"
+#include "ui/search_box.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,6 @@
 // Closing the main window: the working connection, dialogs still open, and the updater, whose
 // window is looked for on a real X server (this program runs those cases again under Xvfb).
+#include "core/desktop_services.h"
 #include "shell/about_box.h"
 #include "tests/support/main_window_fixture.h"
 #include "ui/widget_services.h"

@@ -1,4 +1,4 @@
-// A refresh run that lasts: the status bar shows "Analyse… k / 61" while it waits for the server,
+// A refresh run that lasts: the status bar shows "Analyse… k / 2" while it waits for the server,
 // the window goes on handling what is not user input, a close, a quit, a lock or a reconnection
 // asked meanwhile waits for the run's end, and the bar goes once the run is over. The first run
 // goes on behind the login panel, which takes the password meanwhile while the rest of the window
@@ -76,9 +76,7 @@ TEST_P(RefreshProgress, ShowsTheBarWhileTheRunWaitsAndClosesTheWindowOnlyAfterIt
     form->refresh();
 
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Analyse… (\\d|[1-5]\\d|6[01]) / 61$"))
-                    .match(shownText)
-                    .hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Analyse… [0-2] / 2$")).match(shownText).hasMatch())
         << shownText.toStdString();
     EXPECT_TRUE(visibleAfterClose) << "the close waits for the end of the run";
     EXPECT_TRUE(duration->text().startsWith(QStringLiteral("Temps d'analyse : "))) << "the run completed";
@@ -138,7 +136,7 @@ TEST_P(FirstRun, GoesOnBehindTheLoginPanelWhichAloneTakesInputMeanwhile)
 {
     int statements = 0;
     s_dataModule->workingConnection.setStatementObserver(
-        [&statements](const QString &, qint64) { ++statements; });
+        [&statements](const SentStatement &, qint64) { ++statements; });
     auto *bar = widget<QProgressBar>(QStringLiteral("refreshProgress"));
     QTabWidget *pages = form->pageControl();
 

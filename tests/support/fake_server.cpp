@@ -126,8 +126,10 @@ void FakeServer::run()
         if (fds[1].revents & POLLIN)
             break;
         if (ready == 0) { // the hold is over: hang up, so that a client without a time-out ends too
-            for (int fd : held)
+            for (int fd : held) {
+                --m_held;
                 ::close(fd);
+            }
             held.clear();
             continue;
         }
@@ -136,17 +138,21 @@ void FakeServer::run()
         const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
+        ++m_accepted;
         if (m_behaviour == Behaviour::NeverAnswer) {
             if (held.empty())
                 holdEnd = Clock::now() + std::chrono::seconds(m_holdSeconds);
+            ++m_held;
             held.push_back(client);
             continue;
         }
         serve(client);
         ::close(client);
     }
-    for (int fd : held)
+    for (int fd : held) {
+        --m_held;
         ::close(fd);
+    }
 }
 
 void FakeServer::serve(int client)

@@ -35,6 +35,10 @@ public:
     int sslRequests() const { return m_sslRequests; }
     int startupMessages() const { return m_startupMessages; }
     QByteArray passwordReceived() const;
+    // Connections taken so far, and those held silent now (NeverAnswer): a connection counts as
+    // no longer held before the server hangs up on it.
+    int connectionsAccepted() const { return m_accepted; }
+    int connectionsHeld() const { return m_held; }
 
 private:
     void run();
@@ -48,6 +52,8 @@ private:
     int m_port = 0;
     std::atomic<int> m_sslRequests{0};
     std::atomic<int> m_startupMessages{0};
+    std::atomic<int> m_accepted{0};
+    std::atomic<int> m_held{0};
     mutable std::mutex m_mutex;
     QByteArray m_password;
     std::thread m_thread;

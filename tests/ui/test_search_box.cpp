@@ -1,5 +1,6 @@
 // The look-ups' search box: capitals as typed, the cursor right after what was typed, control
 // characters shown as the blanks the search reads.
+#include "data/query.h"
 #include "ui/search_box.h"
 
 #include <QApplication>
@@ -22,9 +23,9 @@ TEST(SearchBox, CapitalsKeepTheCursorAfterWhatWasTyped)
         const char *shown;
     };
     const Case cases[] = {
-        {"ßab", "SSAB"},      // a capital longer than its letter
+        {"ßab", "SSAB"}, // a capital longer than its letter
         {"aßb", "ASSB"},
-        {"ﬁxe", "FIXE"},      // a ligature
+        {"ﬁxe", "FIXE"}, // a ligature
         {"doliprane", "DOLIPRANE"},
     };
     for (const Case &c : cases) {

@@ -1,4 +1,4 @@
-#include "lookups/compute_schedule.h"
+#include "pages/compute_schedule.h"
 
 #include "ui/run_state.h"
 #include "ui/slot_guard.h"
@@ -18,11 +18,12 @@ ComputeSchedule::ComputeSchedule(QWidget *page, RunState *runs, std::function<vo
 
 void ComputeSchedule::pageShown()
 {
-    if (!m_computed)
+    // A page never computed, or one whose run ended while it was hidden, computes now.
+    if (!m_computed || m_pending)
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (!m_computed && m_page->isVisible())
+                if ((!m_computed || m_pending) && m_page->isVisible())
                     guardedSlot([this] { m_compute(); })();
             },
             Qt::QueuedConnection);
@@ -40,6 +41,7 @@ bool ComputeSchedule::mayCompute()
     return !m_pending;
 }
 
+// A page hidden at the run's end keeps its computation pending for its next show.
 void ComputeSchedule::computePending()
 {
     if (m_pending && m_page->isVisible())

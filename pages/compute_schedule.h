@@ -2,7 +2,7 @@
 // When a page that sends its own statement computes: once it is really the page shown (not when
 // it is made current for a moment, to lay it out or passed through), on every choice after that,
 // and never while a refresh run goes on: a computation asked for meanwhile is done at the run's
-// end, if the page still shows.
+// end if the page still shows, else when it is next shown.
 #include <QObject>
 #include <functional>
 

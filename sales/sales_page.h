@@ -61,7 +61,8 @@ struct SalesRange
 };
 
 // The days a period covers on `today`; `from` and `to` serve the range only.
-SalesRange salesPeriodRange(SalesPeriod period, const QDate &today, const QDate &from = {}, const QDate &to = {});
+SalesRange salesPeriodRange(SalesPeriod period, const QDate &today, const QDate &from = {},
+                            const QDate &to = {});
 // Why a range cannot be asked for (first day after the last, more than five years), or nothing.
 QString salesRangeError(const SalesRange &range);
 
@@ -91,6 +92,10 @@ SalesTotals salesTotals(const Query &sales);
 QString reconciliationText(const SalesTotals &totals);
 // The summary line: products, amount, boxes, class A, then the reconciliation.
 QString salesSummaryText(const SalesTotals &totals);
+// The brand panel's summary: the share of boxes at the lowest PPA, once for each dosage and form
+// of the molecule ("Part au PPA le plus bas : 13,04 % (850 MG COMPRIME) – 100,00 % (1000 MG
+// COMPRIME)"); empty without a brand.
+QString lowestPriceShareText(const Query &brands);
 
 class SalesPage : public QWidget
 {
@@ -106,7 +111,7 @@ public:
     // the rows shown before stay. A wrong range is said beside the fields, and nothing runs.
     void compute();
     bool hasComputed() const;
-    // A month's products: the month as "Du … au …", the fund given ("" for every fund).
+    // A month's products: the month as "Du … au …", the fund given ("" for every fund), no search.
     void showMonth(const QDate &anyDayOfMonth, const QString &fundDigit);
 
     void print();
@@ -132,6 +137,7 @@ public:
     QLabel *summaryLabel() const { return m_summary; }
     grid::DataGrid *grid() const { return m_grid; }
     grid::DataGrid *brandGrid() const { return m_brandGrid; }
+    QLabel *brandSummary() const { return m_brandSummary; }
     QWidget *brandPanel() const { return m_brandPanel; }
     charts::ParetoChart *chart() const { return m_chart; }
     const Query *rows() const { return m_rows.get(); }
@@ -150,7 +156,7 @@ private:
     void periodChanged();
     void showBrands();
     void showBrandsSoon();
-    int brandRow();                // the row whose brands are shown; -1 hides the panel
+    int brandRow(); // the row whose brands are shown; -1 hides the panel
     void showBrandTitle(int row);
     void openDispensings(const QModelIndex &index);
 
@@ -160,7 +166,7 @@ private:
     std::unique_ptr<Query> m_brands; // the brand panel's rows
     std::unique_ptr<RowsSource> m_rowsSource;
     std::unique_ptr<RowsSource> m_brandsSource;
-    SalesRange m_shownRange;           // what the rows shown were computed for
+    SalesRange m_shownRange; // what the rows shown were computed for
     SalesGrouping m_shownGrouping = SalesGrouping::Medicine;
     QString m_shownFund;
     QString m_shownChoices; // the choices, as the print's title says them
@@ -182,6 +188,7 @@ private:
     QWidget *m_brandPanel = nullptr;
     QLabel *m_brandTitle = nullptr;
     grid::DataGrid *m_brandGrid = nullptr;
+    QLabel *m_brandSummary = nullptr;
     charts::ParetoChart *m_chart = nullptr;
 };
 

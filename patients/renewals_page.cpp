@@ -1,6 +1,6 @@
-#include "lookups/renewals_page.h"
+#include "patients/renewals_page.h"
 
-#include "lookups/compute_schedule.h"
+#include "pages/compute_schedule.h"
 
 #include "core/clock.h"
 #include "core/desktop_services.h"
@@ -10,7 +10,8 @@
 #include "data/connection.h"
 #include "data/connection_guard.h"
 #include "data/query.h"
-#include "lookups/lookup_frame.h"
+#include "pages/page_frame.h"
+#include "pages/speed_settings.h"
 #include "reports/report_layout.h"
 #include "reports/report_layouter.h"
 #include "reports/report_output.h"
@@ -53,7 +54,7 @@ const std::pair<const char *, const char *> fundChoices[] = {
 // Every column of the page's grids sorts its rows.
 GridColumn sortableColumn(QString title, QString field, int width, Qt::Alignment alignment)
 {
-    GridColumn c = lookup::gridColumn(std::move(title), std::move(field), width, alignment);
+    GridColumn c = gridColumn(std::move(title), std::move(field), width, alignment);
     c.sortable = true;
     return c;
 }
@@ -61,7 +62,8 @@ GridColumn sortableColumn(QString title, QString field, int width, Qt::Alignment
 grid::GridColumns renewalColumns()
 {
     grid::GridColumns columns;
-    GridColumn due = sortableColumn(QStringLiteral("Échéance"), QStringLiteral("echeance"), 80, Qt::AlignHCenter);
+    GridColumn due =
+        sortableColumn(QStringLiteral("Échéance"), QStringLiteral("echeance"), 80, Qt::AlignHCenter);
     due.format = CellFormat::Date;
     due.rule = CellRule::FollowUp;
     due.font.bold = true;
@@ -76,8 +78,10 @@ grid::GridColumns renewalColumns()
     beneficiary.font.bold = true;
     beneficiary.foreground = darkBlue;
     columns.push_back(beneficiary);
-    columns.push_back(sortableColumn(QStringLiteral("N° Assuré"), QStringLiteral("num_ass"), 110, Qt::AlignLeft));
-    GridColumn fund = sortableColumn(QStringLiteral("Caisse"), QStringLiteral("caisse"), 70, Qt::AlignHCenter);
+    columns.push_back(
+        sortableColumn(QStringLiteral("N° Assuré"), QStringLiteral("num_ass"), 110, Qt::AlignLeft));
+    GridColumn fund =
+        sortableColumn(QStringLiteral("Caisse"), QStringLiteral("caisse"), 70, Qt::AlignHCenter);
     fund.rule = CellRule::FundColour;
     columns.push_back(fund);
     GridColumn designation =
@@ -86,15 +90,17 @@ grid::GridColumns renewalColumns()
     designation.foreground = darkBlue;
     columns.push_back(designation);
     columns.push_back(sortableColumn(QStringLiteral("DCI"), QStringLiteral("nom_dci"), 130, Qt::AlignLeft));
-    GridColumn quantity = sortableColumn(QStringLiteral("Quantité"), QStringLiteral("qte"), 60, Qt::AlignHCenter);
+    GridColumn quantity =
+        sortableColumn(QStringLiteral("Quantité"), QStringLiteral("qte"), 60, Qt::AlignHCenter);
     quantity.font.bold = true;
     columns.push_back(quantity);
     columns.push_back(sortableColumn(QStringLiteral("QSP"), QStringLiteral("qsp"), 50, Qt::AlignHCenter));
-    GridColumn last =
-        sortableColumn(QStringLiteral("Dernière délivrance"), QStringLiteral("date_fact"), 110, Qt::AlignHCenter);
+    GridColumn last = sortableColumn(QStringLiteral("Dernière délivrance"), QStringLiteral("date_fact"), 110,
+                                     Qt::AlignHCenter);
     last.format = CellFormat::Date;
     columns.push_back(last);
-    columns.push_back(sortableColumn(QStringLiteral("N° Fact"), QStringLiteral("num_fact"), 0, Qt::AlignHCenter));
+    columns.push_back(
+        sortableColumn(QStringLiteral("N° Fact"), QStringLiteral("num_fact"), 0, Qt::AlignHCenter));
     for (GridColumn &c : columns)
         if (c.field != QLatin1String("designation") && c.field != QLatin1String("benificiaire"))
             c.fitText = true;
@@ -110,8 +116,10 @@ grid::GridColumns needColumns()
     designation.foreground = darkBlue;
     columns.push_back(designation);
     columns.push_back(sortableColumn(QStringLiteral("DCI"), QStringLiteral("dci"), 160, Qt::AlignLeft));
-    columns.push_back(sortableColumn(QStringLiteral("Patients"), QStringLiteral("patients"), 70, Qt::AlignHCenter));
-    GridColumn boxes = sortableColumn(QStringLiteral("Boîtes"), QStringLiteral("boites"), 70, Qt::AlignHCenter);
+    columns.push_back(
+        sortableColumn(QStringLiteral("Patients"), QStringLiteral("patients"), 70, Qt::AlignHCenter));
+    GridColumn boxes =
+        sortableColumn(QStringLiteral("Boîtes"), QStringLiteral("boites"), 70, Qt::AlignHCenter);
     boxes.font.bold = true;
     columns.push_back(boxes);
     return columns;
@@ -205,19 +213,19 @@ void setRenewalsChoices(Query &query, int windowDays, bool includeOverdue, const
 }
 
 RenewalsPage::RenewalsPage(Connection *connection, RunState *runs, QWidget *parent)
-    : QWidget(parent), m_connection(connection),
-      m_rowsSource(std::make_unique<RowsSource>(m_rows)), m_needsSource(std::make_unique<NeedsSource>())
+    : QWidget(parent), m_connection(connection), m_rowsSource(std::make_unique<RowsSource>(m_rows)),
+      m_needsSource(std::make_unique<NeedsSource>())
 {
     m_schedule = new ComputeSchedule(this, runs, [this] { compute(); });
     setObjectName(QStringLiteral("renewalsPage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(lookup::titleStrip(QStringLiteral("calendar_check"),
-                                         QStringLiteral("Renouvellements à venir"), ground, this));
+    layout->addWidget(titleStrip(QStringLiteral("calendar_check"), QStringLiteral("Renouvellements à venir"),
+                                 ground, this));
 
     QHBoxLayout *row = nullptr;
-    layout->addWidget(lookup::searchStrip(ground, this, &row));
+    layout->addWidget(searchStrip(ground, this, &row));
     m_window = new QComboBox(this);
     m_window->setObjectName(QStringLiteral("renewalsWindow"));
     for (const int days : windowChoices)
@@ -249,7 +257,7 @@ RenewalsPage::RenewalsPage(Connection *connection, RunState *runs, QWidget *pare
     m_rowCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_rowCount);
 
-    m_grid = new grid::DataGrid(renewalColumns(), lookup::dispensingGridLook(), *m_rowsSource, this);
+    m_grid = new grid::DataGrid(renewalColumns(), dispensingGridLook(), *m_rowsSource, this);
     m_grid->setObjectName(QStringLiteral("renewalsGrid"));
     m_grid->setExportName(QStringLiteral("Renouvellements.csv"));
     layout->addWidget(m_grid, 3);
@@ -259,7 +267,7 @@ RenewalsPage::RenewalsPage(Connection *connection, RunState *runs, QWidget *pare
     needsTitle->setFont(QFont(QStringLiteral("Century Gothic"), 11, QFont::Bold));
     needsTitle->setContentsMargins(8, 4, 8, 4);
     layout->addWidget(needsTitle);
-    m_needsGrid = new grid::DataGrid(needColumns(), lookup::dispensingGridLook(), *m_needsSource, this);
+    m_needsGrid = new grid::DataGrid(needColumns(), dispensingGridLook(), *m_needsSource, this);
     m_needsGrid->setObjectName(QStringLiteral("needsGrid"));
     m_needsGrid->setExportName(QStringLiteral("Besoins prévisionnels.csv"));
     layout->addWidget(m_needsGrid, 1);
@@ -308,14 +316,14 @@ void RenewalsPage::compute()
     auto rows = std::make_unique<Query>(requireConnection(m_connection));
     rows->loadTemplate(QStringLiteral("renewals"));
     setRenewalsChoices(*rows, windowDays(), m_overdue->isChecked(), m_fund->currentData().toString());
-    lookup::openLookupQuery(*rows); // an error leaves the rows shown before in place
+    openWithSpeedSettings(*rows, dispensingSpeedSettings); // an error leaves the rows shown before in place
     m_schedule->markComputed();
     m_rows = std::move(rows);
     m_grid->reload();
     if (m_grid->shownRowCount() > 0)
         m_grid->selectShownRow(0);
     showNeeds();
-    m_rowCount->setText(lookup::rowCountText(m_grid->shownRowCount(), true));
+    m_rowCount->setText(rowCountText(m_grid->shownRowCount(), true));
 }
 
 void RenewalsPage::showNeeds()

@@ -1,6 +1,6 @@
-#include "lookups/sales_page.h"
+#include "sales/sales_page.h"
 
-#include "lookups/compute_schedule.h"
+#include "pages/compute_schedule.h"
 
 #include "core/clock.h"
 #include "core/desktop_services.h"
@@ -10,8 +10,8 @@
 #include "data/connection.h"
 #include "data/connection_guard.h"
 #include "data/query.h"
-#include "data/session_setting.h"
-#include "lookups/lookup_frame.h"
+#include "pages/page_frame.h"
+#include "pages/speed_settings.h"
 #include "reports/report_layout.h"
 #include "reports/report_layouter.h"
 #include "reports/report_output.h"
@@ -46,8 +46,8 @@ const QString settingsKey = QStringLiteral("PERIODE");
 constexpr int paretoItems = 30;
 constexpr int longestRangeYears = 5;
 
-const char *const periodTexts[] = {"Mois en cours", "Mois précédent", "Depuis le 1er janvier", "12 derniers mois",
-                                   "Du … au …"};
+const char *const periodTexts[] = {"Mois en cours", "Mois précédent", "Depuis le 1er janvier",
+                                   "12 derniers mois", "Du … au …"};
 
 // The funds of the choice: its text and the invoice's first digit of CODE_CENTRE_AS.
 const std::pair<const char *, const char *> fundChoices[] = {
@@ -59,7 +59,7 @@ const std::pair<const char *, const char *> fundChoices[] = {
 GridColumn column(QString title, QString field, int width, Qt::Alignment alignment,
                   CellFormat format = CellFormat::Plain)
 {
-    GridColumn c = lookup::gridColumn(std::move(title), std::move(field), width, alignment);
+    GridColumn c = gridColumn(std::move(title), std::move(field), width, alignment);
     c.sortable = true;
     c.format = format;
     c.fitText = true;
@@ -83,27 +83,29 @@ grid::GridColumns salesColumns()
     GridColumn dci = column(QStringLiteral("DCI"), QStringLiteral("dci"), 250, Qt::AlignLeft);
     dci.fitText = false;
     columns.push_back(dci);
-    GridColumn boxes = column(QStringLiteral("Boîtes"), QStringLiteral("boites"), 70, Qt::AlignRight, CellFormat::Count);
+    GridColumn boxes =
+        column(QStringLiteral("Boîtes"), QStringLiteral("boites"), 70, Qt::AlignRight, CellFormat::Count);
     boxes.font.bold = true;
     columns.push_back(boxes);
     GridColumn amount =
         column(QStringLiteral("Montant"), QStringLiteral("montant"), 110, Qt::AlignRight, CellFormat::Amount);
     amount.font.bold = true;
     columns.push_back(amount);
-    columns.push_back(column(QStringLiteral("Part"), QStringLiteral("part"), 70, Qt::AlignRight, CellFormat::Percent));
+    columns.push_back(
+        column(QStringLiteral("Part"), QStringLiteral("part"), 70, Qt::AlignRight, CellFormat::Percent));
     columns.push_back(
         column(QStringLiteral("Cumul"), QStringLiteral("cumul"), 75, Qt::AlignRight, CellFormat::Percent));
     GridColumn kind = column(QStringLiteral("Classe"), QStringLiteral("classe"), 55, Qt::AlignHCenter);
     kind.font.bold = true;
     columns.push_back(kind);
-    columns.push_back(
-        column(QStringLiteral("Patients"), QStringLiteral("patients"), 70, Qt::AlignRight, CellFormat::Count));
-    columns.push_back(
-        column(QStringLiteral("Factures"), QStringLiteral("factures"), 70, Qt::AlignRight, CellFormat::Count));
+    columns.push_back(column(QStringLiteral("Patients"), QStringLiteral("patients"), 70, Qt::AlignRight,
+                             CellFormat::Count));
+    columns.push_back(column(QStringLiteral("Factures"), QStringLiteral("factures"), 70, Qt::AlignRight,
+                             CellFormat::Count));
     columns.push_back(column(QStringLiteral("Prix moyen"), QStringLiteral("prix_moyen"), 90, Qt::AlignRight,
                              CellFormat::Amount));
-    columns.push_back(
-        column(QStringLiteral("Évolution"), QStringLiteral("evolution"), 0, Qt::AlignRight, CellFormat::Percent));
+    columns.push_back(column(QStringLiteral("Évolution"), QStringLiteral("evolution"), 0, Qt::AlignRight,
+                             CellFormat::Percent));
     return columns;
 }
 
@@ -115,21 +117,22 @@ grid::GridColumns brandColumns()
     presentation.fitText = false;
     columns.push_back(presentation);
     columns.push_back(designationColumn(320));
-    GridColumn boxes = column(QStringLiteral("Boîtes"), QStringLiteral("boites"), 70, Qt::AlignRight, CellFormat::Count);
+    GridColumn boxes =
+        column(QStringLiteral("Boîtes"), QStringLiteral("boites"), 70, Qt::AlignRight, CellFormat::Count);
     boxes.font.bold = true;
     columns.push_back(boxes);
-    columns.push_back(column(QStringLiteral("Part des boîtes"), QStringLiteral("part_boites"), 100, Qt::AlignRight,
-                             CellFormat::Percent));
-    columns.push_back(column(QStringLiteral("PPA"), QStringLiteral("ppa"), 80, Qt::AlignRight, CellFormat::Amount));
-    columns.push_back(column(QStringLiteral("Part au PPA le plus bas"), QStringLiteral("part_prix_bas"), 0,
+    columns.push_back(column(QStringLiteral("Part des boîtes"), QStringLiteral("part_boites"), 100,
                              Qt::AlignRight, CellFormat::Percent));
+    columns.push_back(
+        column(QStringLiteral("PPA"), QStringLiteral("ppa"), 80, Qt::AlignRight, CellFormat::Amount));
     return columns;
 }
 
 SalesPeriod rememberedPeriod()
 {
     const int index = settings::readInt(settingsSection, settingsKey, int(SalesPeriod::LastTwelveMonths));
-    return index >= 0 && index <= int(SalesPeriod::Range) ? SalesPeriod(index) : SalesPeriod::LastTwelveMonths;
+    return index >= 0 && index <= int(SalesPeriod::Range) ? SalesPeriod(index)
+                                                          : SalesPeriod::LastTwelveMonths;
 }
 
 // An amount as the server writes it ("-12.5", "1234.56") in cents, exactly.
@@ -161,13 +164,16 @@ QString dayText(const QDate &day)
 class SalesPage::RowsSource final : public grid::GridSource
 {
 public:
-    RowsSource(const std::unique_ptr<Query> &rows, bool figuresRow) : m_rows(rows), m_figuresRow(figuresRow) {}
+    RowsSource(const std::unique_ptr<Query> &rows, bool figuresRow) : m_rows(rows), m_figuresRow(figuresRow)
+    {
+    }
     int rowCount() const override
     {
         if (!m_rows)
             return 0;
         const int rows = m_rows->rowCount();
-        if (m_figuresRow && rows == 1 && m_rows->rawText(0, m_rows->columnIndex(QStringLiteral("rang"))).isEmpty())
+        if (m_figuresRow && rows == 1 &&
+            m_rows->rawText(0, m_rows->columnIndex(QStringLiteral("rang"))).isEmpty())
             return 0;
         return rows;
     }
@@ -216,7 +222,7 @@ void setSalesChoices(Query &query, const SalesRange &range, const QString &fundD
     query.setParam(QStringLiteral("FUND"), fundDigit);
     query.setParam(QStringLiteral("GROUPING"),
                    grouping == SalesGrouping::Molecule ? QStringLiteral("D") : QStringLiteral("M"));
-    query.setParam(QStringLiteral("SEARCH"), search.trimmed());
+    query.setParam(QStringLiteral("SEARCH"), withControlsAsBlanks(search).trimmed());
 }
 
 void setBrandChoices(Query &query, const SalesRange &range, const QString &fundDigit, const QString &product)
@@ -231,9 +237,7 @@ void setBrandChoices(Query &query, const SalesRange &range, const QString &fundD
 // compilation, which costs more than it saves here.
 void openSalesQuery(Query &query)
 {
-    const SessionSetting noJit(query.connection(), salesSpeedSettings[0]);
-    const SessionSetting sortMemory(query.connection(), salesSpeedSettings[1]);
-    query.open();
+    openWithSpeedSettings(query, salesSpeedSettings);
 }
 
 SalesTotals salesTotals(const Query &sales)
@@ -241,7 +245,9 @@ SalesTotals salesTotals(const Query &sales)
     SalesTotals totals;
     if (!sales.isOpen() || sales.rowCount() == 0)
         return totals;
-    const auto text = [&sales](const char *field) { return sales.rawText(0, sales.columnIndex(QLatin1String(field))); };
+    const auto text = [&sales](const char *field) {
+        return sales.rawText(0, sales.columnIndex(QLatin1String(field)));
+    };
     totals.products = text("nb_produits").toLongLong();
     totals.classA = text("nb_classe_a").toLongLong();
     totals.boxes = text("boites_total").toLongLong();
@@ -266,13 +272,32 @@ QString salesSummaryText(const SalesTotals &totals)
     const QLocale locale;
     const auto count = [&locale](qint64 value) { return formats::countText(double(value), locale); };
     return QStringLiteral("%1 produit(s) - Montant %2 - %3 boîte(s) - Classe A : %4 produit(s)     %5")
-        .arg(count(totals.products), amountOfCents(totals.lineCents), count(totals.boxes), count(totals.classA),
-             reconciliationText(totals));
+        .arg(count(totals.products), amountOfCents(totals.lineCents), count(totals.boxes),
+             count(totals.classA), reconciliationText(totals));
+}
+
+QString lowestPriceShareText(const Query &brands)
+{
+    // The statement repeats each group's share on every one of its rows, groups one after the other.
+    const int presentation = brands.columnIndex(QStringLiteral("presentation"));
+    const int share = brands.columnIndex(QStringLiteral("part_prix_bas"));
+    QStringList groups;
+    QString previous;
+    for (int row = 0; row < brands.rowCount(); ++row) {
+        const QString group = brands.rawText(row, presentation);
+        if (row > 0 && group == previous)
+            continue;
+        previous = group;
+        groups << QStringLiteral("%1 % (%2)")
+                      .arg(formats::amountText(brands.value(row, share).toDouble(), QLocale()), group);
+    }
+    if (groups.isEmpty())
+        return {};
+    return QStringLiteral("Part au PPA le plus bas : ") + groups.join(QStringLiteral(" – "));
 }
 
 SalesPage::SalesPage(Connection *connection, RunState *runs, QWidget *parent)
-    : QWidget(parent), m_connection(connection),
-      m_rowsSource(std::make_unique<RowsSource>(m_rows, true)),
+    : QWidget(parent), m_connection(connection), m_rowsSource(std::make_unique<RowsSource>(m_rows, true)),
       m_brandsSource(std::make_unique<RowsSource>(m_brands, false))
 {
     m_schedule = new ComputeSchedule(this, runs, [this] { compute(); });
@@ -280,11 +305,11 @@ SalesPage::SalesPage(Connection *connection, RunState *runs, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(lookup::titleStrip(QStringLiteral("sales_bars"), QStringLiteral("Ventes par produit"),
-                                         ground, this));
+    layout->addWidget(
+        titleStrip(QStringLiteral("sales_bars"), QStringLiteral("Ventes par produit"), ground, this));
 
     QHBoxLayout *row = nullptr;
-    layout->addWidget(lookup::searchStrip(ground, this, &row));
+    layout->addWidget(searchStrip(ground, this, &row));
     row->setSpacing(8);
     m_period = new QComboBox(this);
     m_period->setObjectName(QStringLiteral("salesPeriod"));
@@ -336,7 +361,7 @@ SalesPage::SalesPage(Connection *connection, RunState *runs, QWidget *parent)
     row->addWidget(m_pdf);
     row->addStretch(1);
 
-    m_grid = new grid::DataGrid(salesColumns(), lookup::dispensingGridLook(), *m_rowsSource, this);
+    m_grid = new grid::DataGrid(salesColumns(), dispensingGridLook(), *m_rowsSource, this);
     m_grid->setObjectName(QStringLiteral("salesGrid"));
     m_grid->setExportName(QStringLiteral("Ventes par produit.csv"));
     m_grid->setToolTip(QStringLiteral("Double-clic sur un médicament : ses délivrances (Traçabilité)"));
@@ -361,10 +386,16 @@ SalesPage::SalesPage(Connection *connection, RunState *runs, QWidget *parent)
     m_brandTitle->setFont(QFont(QStringLiteral("Century Gothic"), 11, QFont::Bold));
     m_brandTitle->setContentsMargins(8, 4, 8, 4);
     brandLayout->addWidget(m_brandTitle);
-    m_brandGrid = new grid::DataGrid(brandColumns(), lookup::dispensingGridLook(), *m_brandsSource, m_brandPanel);
+    m_brandGrid = new grid::DataGrid(brandColumns(), dispensingGridLook(), *m_brandsSource, m_brandPanel);
     m_brandGrid->setObjectName(QStringLiteral("brandGrid"));
     m_brandGrid->setExportName(QStringLiteral("Parts de marques.csv"));
     brandLayout->addWidget(m_brandGrid, 1);
+    m_brandSummary = new QLabel(m_brandPanel);
+    m_brandSummary->setObjectName(QStringLiteral("brandSummary"));
+    m_brandSummary->setFont(QFont(QStringLiteral("Century Gothic"), 9, QFont::Bold));
+    m_brandSummary->setContentsMargins(8, 4, 8, 4);
+    m_brandSummary->setWordWrap(true);
+    brandLayout->addWidget(m_brandSummary);
     m_brandPanel->hide();
     m_chart = new charts::ParetoChart(paretoItems, {80, 95}, lower);
     m_chart->setObjectName(QStringLiteral("salesChart"));
@@ -397,7 +428,8 @@ SalesPage::SalesPage(Connection *connection, RunState *runs, QWidget *parent)
             }));
     for (QDateEdit *field : {m_from, m_to}) {
         connect(field, &QDateEdit::editingFinished, this, guardedSlot([this] { choiceChanged(); }));
-        connect(field->calendarWidget(), &QCalendarWidget::clicked, this, guardedSlot([this] { choiceChanged(); }));
+        connect(field->calendarWidget(), &QCalendarWidget::clicked, this,
+                guardedSlot([this] { choiceChanged(); }));
     }
     connect(m_fund, &QComboBox::currentIndexChanged, this, guardedSlot([this] { choiceChanged(); }));
     connect(m_grouping, &QComboBox::currentIndexChanged, this, guardedSlot([this] { choiceChanged(); }));
@@ -423,7 +455,8 @@ QString SalesPage::fundDigit() const
 
 SalesRange SalesPage::range() const
 {
-    return salesPeriodRange(SalesPeriod(m_period->currentIndex()), clock::today(), m_from->date(), m_to->date());
+    return salesPeriodRange(SalesPeriod(m_period->currentIndex()), clock::today(), m_from->date(),
+                            m_to->date());
 }
 
 void SalesPage::periodChanged()
@@ -469,6 +502,8 @@ void SalesPage::showMonth(const QDate &anyDayOfMonth, const QString &fundDigit)
         const int fund = m_fund->findData(fundDigit);
         m_fund->setCurrentIndex(fund < 0 ? 0 : fund);
     }
+    // A month's bar asks what the whole month is made of: no search narrows it.
+    m_search->clear();
     compute();
 }
 
@@ -496,6 +531,7 @@ void SalesPage::compute()
     m_shownChoices = choices;
     m_brands.reset();
     m_brandGrid->reload();
+    m_brandSummary->clear();
     m_rows = std::move(rows);
     // The brand panel and the double click follow what the rows shown were computed for.
     m_shownGrouping = grouping();
@@ -550,6 +586,7 @@ void SalesPage::showBrands()
     openSalesQuery(*brands);
     m_brands = std::move(brands);
     m_brandGrid->reload();
+    m_brandSummary->setText(lowestPriceShareText(*m_brands));
     showBrandTitle(row);
 }
 
@@ -613,7 +650,8 @@ std::shared_ptr<const report::PreparedReport> SalesPage::prepareReport() const
     report::TableData sales({QStringLiteral("RANG"), QStringLiteral("DESIGNATION"), QStringLiteral("DCI"),
                              QStringLiteral("BOITES"), QStringLiteral("MONTANT"), QStringLiteral("PART"),
                              QStringLiteral("CUMUL"), QStringLiteral("CLASSE"), QStringLiteral("PATIENTS"),
-                             QStringLiteral("FACTURES"), QStringLiteral("PRIX_MOYEN"), QStringLiteral("EVOLUTION")});
+                             QStringLiteral("FACTURES"), QStringLiteral("PRIX_MOYEN"),
+                             QStringLiteral("EVOLUTION")});
     const char *const fields[] = {"rang",  "designation", "dci",      "boites",   "montant",    "part",
                                   "cumul", "classe",      "patients", "factures", "prix_moyen", "evolution"};
     std::vector<int> columns;
@@ -628,14 +666,16 @@ std::shared_ptr<const report::PreparedReport> SalesPage::prepareReport() const
     const SalesTotals totals = salesTotals(rows);
     report::TableData summary({QStringLiteral("RESUME"), QStringLiteral("RAPPROCHEMENT")});
     const QLocale locale;
-    summary.addRow({QStringLiteral("%1 produit(s) - Montant %2 - %3 boîte(s) - Classe A : %4 produit(s)")
-                        .arg(formats::countText(double(totals.products), locale), amountOfCents(totals.lineCents),
-                             formats::countText(double(totals.boxes), locale),
-                             formats::countText(double(totals.classA), locale)),
-                    reconciliationText(totals)});
+    summary.addRow(
+        {QStringLiteral("%1 produit(s) - Montant %2 - %3 boîte(s) - Classe A : %4 produit(s)")
+             .arg(formats::countText(double(totals.products), locale), amountOfCents(totals.lineCents),
+                  formats::countText(double(totals.boxes), locale),
+                  formats::countText(double(totals.classA), locale)),
+         reconciliationText(totals)});
 
     report::Variables variables;
-    variables.insert(QStringLiteral("choix"), u'\'' + QString(m_shownChoices).replace(u'\'', QStringLiteral("''")) + u'\'');
+    variables.insert(QStringLiteral("choix"),
+                     u'\'' + QString(m_shownChoices).replace(u'\'', QStringLiteral("''")) + u'\'');
     variables.insert(QStringLiteral("WebAddress"), productWebAddress());
     return std::make_shared<const report::PreparedReport>(
         report::layOut(report::ReportLayout::load(QStringLiteral("report4")), sales, summary, variables));

@@ -109,7 +109,7 @@ public:
     // clears the filter when it is the molecule already filtered.
     void toggleMoleculeFilter(int bar);
 
-    void print(); // "Imprimer": the report of the rows shown, on the preview page
+    void print();     // "Imprimer": the report of the rows shown, on the preview page
     void exportPdf(); // "PDF": OBSERVANCE_dd-mm-yyyy.pdf on the desktop, then opened
     std::shared_ptr<const report::PreparedReport> prepareReport() const;
     static QString pdfPath();

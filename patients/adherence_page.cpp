@@ -1,6 +1,6 @@
-#include "lookups/adherence_page.h"
+#include "patients/adherence_page.h"
 
-#include "lookups/compute_schedule.h"
+#include "pages/compute_schedule.h"
 
 #include "core/clock.h"
 #include "core/desktop_services.h"
@@ -10,8 +10,8 @@
 #include "data/connection.h"
 #include "data/connection_guard.h"
 #include "data/query.h"
-#include "lookups/lookup_frame.h"
-#include "lookups/lookup_search.h"
+#include "pages/page_frame.h"
+#include "pages/speed_settings.h"
 #include "reports/report_layout.h"
 #include "reports/report_layouter.h"
 #include "reports/report_output.h"
@@ -27,8 +27,8 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QMap>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -56,8 +56,8 @@ const std::pair<const char *, const char *> fundChoices[] = {
     {"CASNOS", "CASNOS"},
 };
 const std::pair<const char *, const char *> statusChoices[] = {
-    {"Tous", ""},           {"Observant", "Observant"},   {"Partiel", "Partiel"},
-    {"Faible", "Faible"},   {"Interrompu", "Interrompu"},
+    {"Tous", ""},         {"Observant", "Observant"},   {"Partiel", "Partiel"},
+    {"Faible", "Faible"}, {"Interrompu", "Interrompu"},
 };
 // The printed groups' order: the patients to call first at the top.
 const QStringList printedStatusOrder = {QStringLiteral("Interrompu"), QStringLiteral("Faible"),
@@ -65,7 +65,7 @@ const QStringList printedStatusOrder = {QStringLiteral("Interrompu"), QStringLit
 
 GridColumn column(QString title, QString field, int width, Qt::Alignment alignment)
 {
-    GridColumn c = lookup::gridColumn(std::move(title), std::move(field), width, alignment);
+    GridColumn c = gridColumn(std::move(title), std::move(field), width, alignment);
     c.sortable = true;
     return c;
 }
@@ -97,15 +97,17 @@ grid::GridColumns treatmentColumns()
         column(QStringLiteral("Boîtes"), QStringLiteral("boites"), 50, Qt::AlignHCenter),
         formatted(column(QStringLiteral("1re délivrance"), QStringLiteral("premiere"), 70, Qt::AlignHCenter),
                   CellFormat::Date),
-        formatted(column(QStringLiteral("Dernière délivrance"), QStringLiteral("derniere"), 70, Qt::AlignHCenter),
-                  CellFormat::Date),
+        formatted(
+            column(QStringLiteral("Dernière délivrance"), QStringLiteral("derniere"), 70, Qt::AlignHCenter),
+            CellFormat::Date),
         formatted(column(QStringLiteral("Fin de couverture"), QStringLiteral("fin_couverture"), 70,
                          Qt::AlignHCenter),
                   CellFormat::Date, CellRule::None, true),
         column(QStringLiteral("Jours couverts"), QStringLiteral("jours_couverts"), 50, Qt::AlignHCenter),
         column(QStringLiteral("Jours de la période"), QStringLiteral("jours_periode"), 50, Qt::AlignHCenter),
-        formatted(column(QStringLiteral("Observance (%)"), QStringLiteral("observance"), 60, Qt::AlignHCenter),
-                  CellFormat::OneDecimal, CellRule::AdherenceRate, true),
+        formatted(
+            column(QStringLiteral("Observance (%)"), QStringLiteral("observance"), 60, Qt::AlignHCenter),
+            CellFormat::OneDecimal, CellRule::AdherenceRate, true),
         formatted(column(QStringLiteral("Statut"), QStringLiteral("statut"), 70, Qt::AlignHCenter),
                   CellFormat::Plain, CellRule::AdherenceStatus, true),
         column(QStringLiteral("Jours sans traitement"), QStringLiteral("jours_sans"), 0, Qt::AlignHCenter),
@@ -126,8 +128,9 @@ grid::GridColumns householdColumns()
         column(QStringLiteral("N° Assuré"), QStringLiteral("num_ass"), 110, Qt::AlignLeft),
         boldBlue(column(QStringLiteral("Molécule"), QStringLiteral("molecule"), 200, Qt::AlignLeft)),
         column(QStringLiteral("Dernière délivrance"), QStringLiteral("derniere"), 110, Qt::AlignHCenter),
-        formatted(column(QStringLiteral("Observance (%)"), QStringLiteral("observance"), 90, Qt::AlignHCenter),
-                  CellFormat::OneDecimal, CellRule::AdherenceRate, true),
+        formatted(
+            column(QStringLiteral("Observance (%)"), QStringLiteral("observance"), 90, Qt::AlignHCenter),
+            CellFormat::OneDecimal, CellRule::AdherenceRate, true),
         formatted(column(QStringLiteral("Statut"), QStringLiteral("statut"), 90, Qt::AlignHCenter),
                   CellFormat::Plain, CellRule::AdherenceStatus, true),
         column(QStringLiteral("Jours sans traitement"), QStringLiteral("jours_sans"), 0, Qt::AlignHCenter),
@@ -165,7 +168,7 @@ void setAdherenceChoices(Query &query, const QDate &today, const AdherenceChoice
     query.setParam(QStringLiteral("MONTHS"), QString::number(choices.months));
     query.setParam(QStringLiteral("FUND"), choices.fund);
     query.setParam(QStringLiteral("STATUS"), choices.status);
-    query.setParam(QStringLiteral("SEARCH"), lookup::cleanedSearchText(choices.search).trimmed());
+    query.setParam(QStringLiteral("SEARCH"), withControlsAsBlanks(choices.search).trimmed());
 }
 
 QString summaryText(const AdherenceSummary &summary)
@@ -177,7 +180,8 @@ QString summaryText(const AdherenceSummary &summary)
                           "observance médiane : %6 %")
         .arg(numberText(summary.treatments), summary.treatments > 1 ? QStringLiteral("s") : QString(),
              percent(observantShare), numberText(summary.interrupted),
-             summary.interrupted > 1 ? QStringLiteral("s") : QString(), percent(summary.medianRate.value_or(0)));
+             summary.interrupted > 1 ? QStringLiteral("s") : QString(),
+             percent(summary.medianRate.value_or(0)));
 }
 
 AdherenceRows::AdherenceRows(const Query &rows) : m_rows(rows)
@@ -204,7 +208,8 @@ AdherenceSummary AdherenceRows::summary() const
     if (!tenths.empty()) {
         std::sort(tenths.begin(), tenths.end());
         const size_t middle = tenths.size() / 2;
-        const qint64 median = tenths.size() % 2 ? tenths[middle] : (tenths[middle - 1] + tenths[middle] + 1) / 2;
+        const qint64 median =
+            tenths.size() % 2 ? tenths[middle] : (tenths[middle - 1] + tenths[middle] + 1) / 2;
         summary.medianRate = double(median) / 10;
     }
     return summary;
@@ -277,8 +282,7 @@ public:
 };
 
 AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *parent)
-    : QWidget(parent), m_connection(connection),
-      m_rowsSource(std::make_unique<RowsSource>(m_query)),
+    : QWidget(parent), m_connection(connection), m_rowsSource(std::make_unique<RowsSource>(m_query)),
       m_householdSource(std::make_unique<HouseholdSource>(m_query))
 {
     m_schedule = new ComputeSchedule(this, runs, [this] { compute(); });
@@ -286,11 +290,11 @@ AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *pa
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(lookup::titleStrip(QStringLiteral("calendar_check"),
-                                         QStringLiteral("Observance des traitements chroniques"), ground, this));
+    layout->addWidget(titleStrip(QStringLiteral("calendar_check"),
+                                 QStringLiteral("Observance des traitements chroniques"), ground, this));
 
     QHBoxLayout *row = nullptr;
-    layout->addWidget(lookup::searchStrip(ground, this, &row));
+    layout->addWidget(searchStrip(ground, this, &row));
     m_months = new QComboBox(this);
     m_months->setObjectName(QStringLiteral("adherenceMonths"));
     for (const int months : monthChoices)
@@ -336,7 +340,7 @@ AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *pa
     grids->setSpacing(0);
     body->addLayout(grids, 1);
     // Titles on two lines: the fourteen columns stay in sight beside the chart.
-    grid::GridLook look = lookup::dispensingGridLook();
+    grid::GridLook look = dispensingGridLook();
     look.titleHeight = 40;
     m_grid = new grid::DataGrid(treatmentColumns(), look, *m_rowsSource, this);
     m_grid->setObjectName(QStringLiteral("adherenceGrid"));
@@ -347,8 +351,7 @@ AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *pa
     m_householdTitle->setFont(QFont(QStringLiteral("Century Gothic"), 11, QFont::Bold));
     m_householdTitle->setContentsMargins(8, 4, 8, 4);
     grids->addWidget(m_householdTitle);
-    m_householdGrid =
-        new grid::DataGrid(householdColumns(), look, *m_householdSource, this);
+    m_householdGrid = new grid::DataGrid(householdColumns(), look, *m_householdSource, this);
     m_householdGrid->setObjectName(QStringLiteral("householdGrid"));
     m_householdGrid->setExportName(QStringLiteral("Calendrier du foyer.csv"));
     grids->addWidget(m_householdGrid, 1);
@@ -373,7 +376,8 @@ AdherencePage::AdherencePage(Connection *connection, RunState *runs, QWidget *pa
             return QString();
         const MoleculeShare &share = m_shares[size_t(index)];
         return QStringLiteral("%1 % (%2)")
-            .arg(QLocale().toString(100.0 * share.observant / share.patients, 'f', 0), numberText(share.patients));
+            .arg(QLocale().toString(100.0 * share.observant / share.patients, 'f', 0),
+                 numberText(share.patients));
     });
     body->addWidget(m_chart);
 
@@ -427,7 +431,7 @@ void AdherencePage::compute()
     query->loadTemplate(QStringLiteral("adherence"));
     const AdherenceChoices chosen = choices();
     setAdherenceChoices(*query, clock::today(), chosen);
-    lookup::openLookupQuery(*query); // an error leaves the rows shown before in place
+    openWithSpeedSettings(*query, dispensingSpeedSettings); // an error leaves the rows shown before in place
     m_schedule->markComputed();
     m_searched = chosen.search;
     m_rows.reset();
@@ -440,9 +444,12 @@ void AdherencePage::compute()
     if (std::none_of(m_shares.begin(), m_shares.end(),
                      [this](const MoleculeShare &share) { return share.treatment == m_moleculeFilter; }))
         m_moleculeFilter.clear();
-    m_grid->setRowFilter(nullptr);
+    // The grid reads the new rows before its filter changes: until then its current row is one of
+    // the old rows, which a smaller result may not have.
     m_grid->reload();
-    if (!m_moleculeFilter.isEmpty())
+    if (m_moleculeFilter.isEmpty())
+        m_grid->setRowFilter(nullptr);
+    else
         m_grid->setRowFilter([this, filter = m_moleculeFilter](int row) {
             return m_rowsSource->text(row, QStringLiteral("treatment")) == filter;
         });
@@ -469,8 +476,8 @@ bool AdherencePage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_chart->viewport() && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && !m_shares.empty()) {
-        const QPointF at =
-            m_chart->chart()->mapFromScene(m_chart->mapToScene(static_cast<QMouseEvent *>(event)->position().toPoint()));
+        const QPointF at = m_chart->chart()->mapFromScene(
+            m_chart->mapToScene(static_cast<QMouseEvent *>(event)->position().toPoint()));
         const QRectF plot = m_chart->chart()->plotArea();
         if (at.y() >= plot.top() && at.y() < plot.bottom()) {
             const int bar = int((plot.bottom() - at.y()) / (plot.height() / double(m_shares.size())));
@@ -557,31 +564,34 @@ std::shared_ptr<const report::PreparedReport> AdherencePage::prepareReport() con
                printedStatusOrder.indexOf(m_rowsSource->text(b, QStringLiteral("statut")));
     });
     report::TableData rows({QStringLiteral("STATUT"), QStringLiteral("BENEFICIAIRE"), QStringLiteral("N_ASS"),
-                            QStringLiteral("CAISSE"), QStringLiteral("MOLECULE"), QStringLiteral("DELIVRANCES"),
-                            QStringLiteral("BOITES"), QStringLiteral("PREMIERE"), QStringLiteral("DERNIERE"),
-                            QStringLiteral("FIN"), QStringLiteral("COUVERTS"), QStringLiteral("PERIODE"),
+                            QStringLiteral("CAISSE"), QStringLiteral("MOLECULE"),
+                            QStringLiteral("DELIVRANCES"), QStringLiteral("BOITES"),
+                            QStringLiteral("PREMIERE"), QStringLiteral("DERNIERE"), QStringLiteral("FIN"),
+                            QStringLiteral("COUVERTS"), QStringLiteral("PERIODE"),
                             QStringLiteral("OBSERVANCE"), QStringLiteral("SANS")});
-    const char *const fields[] = {"statut",         "beneficiaire",   "num_ass",       "caisse",
-                                  "molecule",       "delivrances",    "boites",        "premiere",
-                                  "derniere",       "fin_couverture", "jours_couverts", "jours_periode",
-                                  "observance",     "jours_sans"};
+    const char *const fields[] = {"statut",     "beneficiaire",   "num_ass",        "caisse",
+                                  "molecule",   "delivrances",    "boites",         "premiere",
+                                  "derniere",   "fin_couverture", "jours_couverts", "jours_periode",
+                                  "observance", "jours_sans"};
     for (const int row : shown) {
         QVariantList values;
         for (const char *field : fields) {
             const QVariant value = m_rowsSource->value(row, m_query->columnIndex(QLatin1String(field)));
-            values << (QLatin1String(field) == QLatin1String("observance") ? QVariant(percent(value.toDouble()))
-                                                                           : value);
+            values << (QLatin1String(field) == QLatin1String("observance")
+                           ? QVariant(percent(value.toDouble()))
+                           : value);
         }
         rows.addRow(std::move(values));
     }
     QString choice = m_months->currentText() + QStringLiteral(" - ") + m_fund->currentText() +
                      QStringLiteral(" - ") + m_status->currentText();
     if (!m_searched.trimmed().isEmpty())
-        choice += QStringLiteral(" - « ") + lookup::cleanedSearchText(m_searched).trimmed() + QStringLiteral(" »");
+        choice += QStringLiteral(" - « ") + withControlsAsBlanks(m_searched).trimmed() + QStringLiteral(" »");
     if (!m_moleculeFilter.isEmpty() && !shown.empty())
         choice += QStringLiteral(" - ") + m_rowsSource->text(shown.front(), QStringLiteral("molecule"));
     report::Variables variables;
-    variables.insert(QStringLiteral("choix"), u'\'' + QString(choice).replace(u'\'', QStringLiteral("''")) + u'\'');
+    variables.insert(QStringLiteral("choix"),
+                     u'\'' + QString(choice).replace(u'\'', QStringLiteral("''")) + u'\'');
     variables.insert(QStringLiteral("WebAddress"), productWebAddress());
     return std::make_shared<const report::PreparedReport>(
         report::layOut(report::ReportLayout::load(QStringLiteral("adherence_report")), rows, variables));
