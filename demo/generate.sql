@@ -82,8 +82,11 @@ INSERT INTO SPECIALITE (CODE_SP, LIBELLE) VALUES
     ('15', 'MEDECINE INTERNE'), ('16', 'NEPHROLOGIE'), ('17', 'CHIRURGIE DENTAIRE');
 
 -- The international names and their presentations: dosage, unit, form and pack go together
--- (element k of each array), and every brand of a DCI comes in every presentation. Chronic DCIs
--- are the ones dispensed for 30 to 120 days; within each kind, the most dispensed come first.
+-- (element k of each array), and every brand of a DCI comes in every presentation. Each DCI, and
+-- so each of its medicines, has its kind of treatment: chronic ones (diabetes, blood pressure,
+-- cholesterol, thyroid, epilepsy...) are taken every day for months and dispensed one to three
+-- months of boxes at a time (28 to 90 days); acute ones (pain, infections, coughs...) last a few
+-- days, rarely a month. Within each kind, the most dispensed come first.
 CREATE TEMP TABLE dci (
     pos integer, code_dci text, nom_dci text, chronic boolean, price numeric,
     dosages text[], unites text[], formes text[], packs text[], brands text[]
@@ -171,11 +174,13 @@ INSERT INTO dci VALUES
      '{50}', '{MG}', '{GEL}', '{B/28}', '{ZOLOFT,SERTRAL}');
 
 -- One medicine per DCI, brand and presentation. Registration numbers look like the national
--- ones ("14/03 B 027/118"); prices vary a little between brands.
+-- ones ("14/03 B 027/118"); prices vary a little between brands. A box of a chronic medicine
+-- lasts a month: 28 days for a pack of 28, 30 days otherwise.
 CREATE TEMP TABLE med AS
 SELECT row_number() OVER (ORDER BY d.pos, b.bi, p.k)::int AS idx,
        d.pos, d.code_dci, d.nom_dci, d.chronic, b.brand, b.bi, p.k,
        d.dosages[p.k] AS dosage, d.unites[p.k] AS unite, d.formes[p.k] AS forme, d.packs[p.k] AS pack,
+       CASE WHEN NOT d.chronic THEN NULL WHEN d.packs[p.k] = 'B/28' THEN 28 ELSE 30 END AS box_days,
        round(d.price * (1 + 0.3 * (p.k - 1)) * (1.15 - 0.08 * b.bi), 2) AS ppa
 FROM dci d
 CROSS JOIN LATERAL unnest(d.brands) WITH ORDINALITY AS b(brand, bi)
@@ -406,20 +411,32 @@ JOIN slot s ON s.fund = i.pool
     AND s.slot = floor(pg_temp.rnd(i.id, 14) * 4)::int;
 DROP TABLE inv;
 
+-- Now and then an acute treatment lasts a month (a cure of iron, a long course of antibiotics):
+-- for each beneficiary on one day at most, his first invoice from a day drawn for him, so that
+-- such a month never comes back and no acute medicine is taken for a daily treatment.
+CREATE TEMP TABLE month_course AS
+SELECT DISTINCT ON (i.num_assure, i.rang_ad) i.id
+FROM invoice i
+JOIN benef b ON b.num_assure = i.num_assure AND b.rang_ad = i.rang_ad
+WHERE i.id / 1000000 >= floor(pg_temp.rnd(b.h * 4 + b.rank, 119) * (SELECT count(*) FROM days))
+ORDER BY i.num_assure, i.rang_ad, i.id;
+CREATE INDEX ON month_course (id);
+
 ------------------------------------------------------------------------------------------------
 -- Detail lines
 ------------------------------------------------------------------------------------------------
 
--- A chronic patient's invoice usually starts with his usual medicine(s), dispensed for 30 to
--- 120 days (one box of 30 a month); the other lines are short treatments, the popular
--- medicines more often, never the same medicine twice on one invoice. Prices were about 3 % a
--- year lower in the past.
+-- A chronic patient's invoice usually starts with his usual medicine(s), one to three boxes of a
+-- month (28 to 90 days); the other lines are acute treatments of a few days (a month on the
+-- beneficiary's one month-long course), the popular medicines more often, never the same
+-- medicine twice on one invoice. Prices were about 3 % a year lower in the past.
 -- (OFFSET 0 keeps each step's draws computed once per row instead of copied into every use.)
 CREATE TEMP TABLE line AS
 SELECT p.id, p.num_fact, p.line, p.num_enr, p.qte, p.duree, p.ppa, p.qte * p.ppa AS mont,
        CASE WHEN p.taux = '1' THEN round(p.qte * p.ppa * 0.8, 2) ELSE p.qte * p.ppa END AS mont_as
 FROM (
-    SELECT l.id, l.num_fact, l.line, l.taux, l.qte, l.duree,
+    SELECT l.id, l.num_fact, l.line, l.taux, l.qte,
+           coalesce(l.qte * m.box_days, l.duree) AS duree,
            -- Now and then a chronic treatment of the last two months is served under another
            -- brand of its DCI, in the same presentation (a renewal under another brand).
            coalesce(CASE WHEN l.is_chronic AND l.ofs < 60 AND pg_temp.rnd(l.lid, 58) < 0.15
@@ -429,7 +446,7 @@ FROM (
                     m.num_enr) AS num_enr,
            round((m.ppa::float8 * power(1.03::float8, -l.ofs / 365.25))::numeric, 2) AS ppa
     FROM (
-        SELECT c.*, CASE WHEN c.is_chronic THEN c.duree / 30 ELSE c.acute_qte END AS qte
+        SELECT c.*, CASE WHEN c.is_chronic THEN c.months ELSE c.acute_qte END AS qte
         FROM (
             SELECT b.*,
                    CASE WHEN b.is_chronic
@@ -441,28 +458,33 @@ FROM (
                         ELSE (floor(power(pg_temp.rnd(b.id, 50), :acute_skew) * :n_acute_meds)::int + b.line - 1)
                              % :n_acute_meds
                    END AS kidx,
+                   -- A chronic line: its months of boxes (the days follow the box).
                    CASE WHEN b.is_chronic THEN
-                            CASE WHEN b.forced AND b.line = 1 THEN 90
-                                 -- Half the chronic lines of two to four months ago last a whole
+                            CASE WHEN b.forced AND b.line = 1 THEN 3
+                                 -- Half the chronic lines of two to three months ago last a whole
                                  -- number of months that ends from ten days ago to twenty days
                                  -- ahead: the renewals due of the coming days, some overdue.
-                                 WHEN b.ofs BETWEEN 51 AND 130 AND pg_temp.rnd(b.lid, 57) < 0.5
-                                     THEN 30 * ((b.ofs - 10 + 29) / 30)
-                                 WHEN pg_temp.rnd(b.lid, 52) < 0.25 THEN 30
-                                 WHEN pg_temp.rnd(b.lid, 52) < 0.55 THEN 90
-                                 WHEN pg_temp.rnd(b.lid, 52) < 0.85 THEN 60
-                                 ELSE 120 END
-                        ELSE (ARRAY[5, 7, 7, 8, 10, 10, 14, 15, 21, 30])[1 + floor(pg_temp.rnd(b.lid, 53) * 10)::int]
+                                 WHEN b.ofs BETWEEN 51 AND 100 AND pg_temp.rnd(b.lid, 57) < 0.5
+                                     THEN (b.ofs - 10 + 29) / 30
+                                 WHEN pg_temp.rnd(b.lid, 52) < 0.25 THEN 1
+                                 WHEN pg_temp.rnd(b.lid, 52) < 0.70 THEN 3
+                                 ELSE 2 END
+                   END AS months,
+                   -- An acute line: a few days, a month on the beneficiary's month-long course.
+                   CASE WHEN b.is_chronic THEN NULL
+                        WHEN b.month_course AND pg_temp.rnd(b.lid, 59) < 0.3 THEN 30
+                        ELSE (ARRAY[3, 5, 5, 7, 7, 8, 10, 10, 14, 21])[1 + floor(pg_temp.rnd(b.lid, 53) * 10)::int]
                    END AS duree,
                    CASE WHEN pg_temp.rnd(b.lid, 54) < 0.25 THEN 2
                         WHEN pg_temp.rnd(b.lid, 54) < 0.30 THEN 3
                         ELSE 1 END AS acute_qte
             FROM (
                 SELECT i.id, i.num_fact, i.ofs, i.taux, i.forced, i.cmed1, i.cmed2, g.line,
-                       i.id * 8 + g.line AS lid,
+                       i.id * 8 + g.line AS lid, mc.id IS NOT NULL AS month_course,
                        (g.line = 1 AND (i.forced OR (i.cmed1 IS NOT NULL AND pg_temp.rnd(i.id, 55) < 0.85)))
                            OR (g.line = 2 AND i.cmed2 IS NOT NULL AND pg_temp.rnd(i.id, 56) < 0.85) AS is_chronic
                 FROM invoice i
+                LEFT JOIN month_course mc ON mc.id = i.id
                 CROSS JOIN LATERAL generate_series(1, i.nlines) AS g(line)
                 OFFSET 0
             ) b

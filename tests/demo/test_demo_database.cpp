@@ -189,8 +189,10 @@ const DataCase kDataCases[] = {
      "FROM FACTURE F LEFT JOIN DETAIL_FACT D ON D.NUM_FACT = F.NUM_FACT GROUP BY F.NUM_FACT) c"},
     {"NoMedicineTwiceOnOneInvoice",
      "SELECT NOT EXISTS (SELECT 1 FROM DETAIL_FACT GROUP BY NUM_FACT, NUM_ENR HAVING count(*) > 1)"},
-    {"LongTreatmentsOf60And90And120Days",
-     "SELECT array_agg(DISTINCT DUREE_TRAIT ORDER BY DUREE_TRAIT) @> '{60,90,120}' FROM DETAIL_FACT"},
+    // Chronic medicines go out one to three months of boxes at a time (28 or 30 days a box).
+    {"LongTreatmentsLastOneToThreeMonths",
+     "SELECT array_agg(DISTINCT DUREE_TRAIT) @> '{30,60,90}' AND array_agg(DISTINCT DUREE_TRAIT) "
+     "FILTER (WHERE DUREE_TRAIT >= 28) <@ '{28,30,56,60,84,90}' FROM DETAIL_FACT"},
     {"SomeLongTreatmentIsStillRunningToday",
      "SELECT EXISTS (SELECT 1 FROM DETAIL_FACT D JOIN FACTURE F ON F.NUM_FACT = D.NUM_FACT "
      "WHERE D.DUREE_TRAIT > 40 AND D.DUREE_TRAIT - (CURRENT_DATE - F.DATE_FACT) > 0)"},

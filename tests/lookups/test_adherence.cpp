@@ -351,19 +351,33 @@ TEST_F(AdherenceTest, StatementGivesTheFiguresWorkedOutByHand)
     EXPECT_TRUE(two.contains(
         "ZERROUK NADIA|LEVOTHYROXINE|3|6|2022-06-01|2024-01-02|2024-03-01|180|670|26.9|Faible|30|CASNOS"))
         << two.join(u'\n').toStdString();
-    // The treatments seen over 24 months only, in the statement's order.
+    // The treatments seen over 24 months only, in the statement's order: exactly 28 days count
+    // (LAMRI RYM), two invoices of one day are one date (LAMRI HOCINE: not there), the period's
+    // first day counts and two long lines of one invoice supply the longest (KHELIFI AICHA), the
+    // fund is the latest dispensing's, read from CODE_CENTRE_AS (BRAHIMI NABIL), exactly 50 % is
+    // Partiel (GHERBI LEILA) and exactly 80 % Observant (GHERBI FARID).
     const QStringList older = {
+        "LAMRI RYM|ATORVASTATINE|2|2|2022-09-01|2022-10-01|2022-10-28|56|578|9.7|Interrompu|520|CNAS",
         "REZIG ALI|AMLODIPINE|2|2|2022-12-01|2023-02-01|2023-03-02|60|487|12.3|Interrompu|395|CNAS",
         "REZIG SARA|AMLODIPINE|2|2|2022-12-15|2023-02-15|2023-03-16|60|473|12.7|Interrompu|381|CNAS",
         "REZIG NOUR|AMLODIPINE|2|4|2023-01-01|2023-03-01|2023-03-30|60|456|13.2|Interrompu|367|CNAS",
+        "KHELIFI AICHA|METFORMINE|2|4|2022-03-31|2022-06-15|2022-08-13|120|732|16.4|Interrompu|596|CASNOS",
+        "BRAHIMI NABIL|LEVOTHYROXINE|3|8|2022-08-09|2024-03-11|2024-05-09|201|601|33.4|Faible|0|CASNOS",
+        "GHERBI LEILA|ATORVASTATINE|3|9|2022-10-09|2024-01-02|2024-03-31|270|540|50.0|Partiel|0|CNAS",
+        "GHERBI FARID|ATORVASTATINE|4|12|2023-01-07|2024-01-02|2024-03-31|360|450|80.0|Observant|0|CNAS",
     };
+    const QStringList olderNames = {"LAMRI RYM",     "LAMRI HOCINE", "REZIG ALI",
+                                    "REZIG SARA",    "REZIG NOUR",   "KHELIFI AICHA",
+                                    "BRAHIMI NABIL", "GHERBI LEILA", "GHERBI FARID"};
     QStringList olderShown;
     for (const QString &row : two)
-        if (std::any_of(older.begin(), older.end(), [&row](const QString &o) {
-                return o.section(u'|', 0, 0) == row.section(u'|', 0, 0);
-            }))
+        if (olderNames.contains(row.section(u'|', 0, 0)))
             olderShown << row;
     EXPECT_EQ(olderShown, older);
+    // None of them within the last 12 or 6 months.
+    for (const int months : {12, 6})
+        for (const QString &row : handFigures(connection, months))
+            EXPECT_FALSE(olderNames.contains(row.section(u'|', 0, 0))) << months << ": " << row.toStdString();
     // The number without rank shows with its dash, as the others.
     Query numbers(connection);
     numbers.loadTemplate(QStringLiteral("adherence"));
@@ -449,6 +463,42 @@ TEST_F(AdherenceTest, SameRowsAsAnIndependentCountForEveryChoice)
                     }
     }
     EXPECT_GT(demoRows, 0); // the demo data holds chronic treatments, or the comparison shows nothing
+}
+
+// The demo data reads like a pharmacy's: the treatments the page follows are daily ones
+// (diabetes, blood pressure, cholesterol, thyroid, asthma, epilepsy, depression, gout), never a
+// painkiller, an antibiotic or a cough syrup, even one now and then dispensed for a month.
+TEST_F(AdherenceTest, OnTheDemoDataTheFollowedMoleculesAreChronicOnes)
+{
+    // The demo's chronic names.
+    QSet<QString> chronic;
+    for (const char *names : {"METFORMINE|GLICLAZIDE|GLIBENCLAMIDE|INSULINE GLARGINE",
+                              "AMLODIPINE|LOSARTAN|VALSARTAN|RAMIPRIL|BISOPROLOL|FUROSEMIDE",
+                              "ATORVASTATINE|CLOPIDOGREL|ACIDE ACETYLSALICYLIQUE|LEVOTHYROXINE",
+                              "MONTELUKAST|SALBUTAMOL|ALLOPURINOL|ACIDE VALPROIQUE|CARBAMAZEPINE|SERTRALINE"})
+        for (const QString &name : QString::fromLatin1(names).split(u'|'))
+            chronic.insert(name);
+    test::useSchema(QString());
+    connection.close();
+    const QDate serverToday = QDate::fromString(
+        test::queryAsSuperuser(QStringLiteral("SELECT CURRENT_DATE")).value(0), Qt::ISODate);
+    for (const int months : {6, 12, 24}) {
+        SCOPED_TRACE(QStringLiteral("%1 months").arg(months).toStdString());
+        Query query(connection);
+        query.loadTemplate(QStringLiteral("adherence"));
+        setAdherenceChoices(query, serverToday, AdherenceChoices{months, {}, {}, {}});
+        query.open();
+        QSet<QString> followed;
+        for (int r = 0; r < query.rowCount(); ++r)
+            followed.insert(query.rawText(r, query.columnIndex(QStringLiteral("molecule"))));
+        EXPECT_GE(followed.size(), 5) << "too few treatments on the demo to tell";
+        for (const QString &molecule : followed)
+            EXPECT_TRUE(chronic.contains(molecule)) << molecule.toStdString();
+        // The chart's molecules, those with the most patients, are among them.
+        const AdherenceRows rows(query);
+        for (const MoleculeShare &share : rows.moleculeShares(15))
+            EXPECT_TRUE(chronic.contains(share.molecule)) << share.molecule.toStdString();
+    }
 }
 
 TEST_F(AdherenceTest, SummaryChartAndHouseholdOfTheRows)

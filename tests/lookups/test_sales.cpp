@@ -390,6 +390,7 @@ TEST_F(SalesTest, TheClassesFallOnAndJustPastTheLimits)
 // "rank designation patients invoices boxes" of each row, worked out by hand.
 TEST_F(SalesTest, PatientsAndInvoicesCountedByHand)
 {
+    const QStringList tie = {"1 ASPEGIC 100 B/20 SACHET 2 2 2", "2 TOPLEXIL 0.33 FL/150ML SIROP 1 1 2"};
     const struct
     {
         int daysBack;
@@ -400,6 +401,13 @@ TEST_F(SalesTest, PatientsAndInvoicesCountedByHand)
         // Number 99900000001 rank 12, number 999000000011 rank 2, number 999000000012 without rank.
         {30, "", SalesGrouping::Medicine, {"1 ZYRTEC 10 B/15 COMPRIME 3 3 3"}},
         {30, "", SalesGrouping::Molecule, {"1 CETIRIZINE 3 3 3"}},
+        // A tie of 5.00 ranked by designation, though the product keys sort the other way round;
+        // ASPEGIC bought under two ranks of one insured number, TOPLEXIL on two lines of one
+        // invoice; that invoice is of CASNOS by its CODE_CENTRE_AS, of CNAS by its CODE_CENTRE.
+        {5, "", SalesGrouping::Medicine, tie},
+        {5, "2", SalesGrouping::Medicine, tie},
+        {5, "1", SalesGrouping::Medicine, {}},
+        {5, "", SalesGrouping::Molecule, {"1 ACIDE ACETYLSALICYLIQUE 2 2 2", "2 OXOMEMAZINE 1 1 2"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QStringLiteral("D-%1, fund '%2', grouping %3")
@@ -525,6 +533,10 @@ TEST_F(SalesTest, BrandsOfAMoleculeWithTheirSharesAndTheLowestPrice)
     EXPECT_EQ(brands({serverToday, serverToday}, QString(), QStringLiteral("DA10BA02")),
               (QStringList{"850 MG COMPRIME|GLUCOPHAGE 850 B/30 COMPRIME|15|100|10|100",
                            "850 MG COMPRIME|GLUFORMIN 850 B/30 COMPRIME|0|0||100"}));
+    // PARALGAN's latest PPA is that of P10, the highest of three invoice numbers of one day.
+    EXPECT_EQ(brands(year, QString(), QStringLiteral("DN02BE01")),
+              (QStringList{"500 MG COMPRIME|DOLIPRANE 500 B/16 COMPRIME|7|70|100|30",
+                           "500 MG COMPRIME|PARALGAN 500 B/16 COMPRIME|3|30|6|30"}));
     // The medicine without DCI is its own molecule; nothing in an empty period.
     EXPECT_EQ(brands(year, QString(), QStringLiteral("ES5")),
               (QStringList{"100 G POMMADE|VASELINE 100 POT/100G POMMADE|3|100|25|100"}));
