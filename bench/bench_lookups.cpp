@@ -10,11 +10,11 @@
 #include "bench/refresh_pages.h"
 #include "data/connection.h"
 #include "data/query.h"
-#include "ui/grid/query_grid_source.h"
 #include "lookups/insured_lookup.h"
 #include "lookups/lookup_search.h"
 #include "lookups/traceability_lookup.h"
 #include "ui/grid/data_grid.h"
+#include "ui/grid/query_grid_source.h"
 #include "ui/search_box.h"
 
 #include <QApplication>
@@ -105,8 +105,10 @@ enum class Moment
 
 // Enter in the search box to the rows painted (or the detail panel opened to the history
 // painted), psql with the same statement and psql with the replaced text, in turns; counters are
-// the medians and the ratios. After a refresh run, each side follows a run of its own, and the
-// replaced text is left out (a run takes some twenty seconds).
+// the medians and the ratios. The insured look-up paints a long list's first rows before the
+// rest come: Enter to that first paint is counted apart. After a refresh run, each side follows a
+// run of its own, and the replaced text is left out but for the insured look-up (a run takes
+// some twenty seconds).
 void paired(benchmark::State &state, Lookup kind, const QString &typed, const char *setting, Moment moment)
 {
     Connection connection(QStringLiteral("FDConnection1"));
@@ -169,10 +171,14 @@ void paired(benchmark::State &state, Lookup kind, const QString &typed, const ch
         grid = insured->historyGrid();
     }
 
-    std::vector<double> programMs, psqlMs, referenceMs;
+    std::vector<double> programMs, firstRowsMs, psqlMs, referenceMs;
     QElapsedTimer timer;
+    double firstPaint = -1;
+    if (kind == Lookup::Insured)
+        QObject::connect(insured.get(), &InsuredLookup::firstRowsShown,
+                         [&] { firstPaint = double(timer.nsecsElapsed()) / 1e6; });
     int turn = 0;
-    const int sides = moment == Moment::AfterRefresh ? 2 : 3;
+    const int sides = moment == Moment::AfterRefresh && kind != Lookup::Insured ? 2 : 3;
     for (auto _ : state) {
         for (int side = 0; side < sides; ++side) {
             const int which = (side + turn) % sides;
@@ -187,12 +193,14 @@ void paired(benchmark::State &state, Lookup kind, const QString &typed, const ch
                     timer.start();
                     insured->resultGrid()->openRowDetail(0);
                 } else if (insured) {
+                    firstPaint = -1;
                     insured->search();
                 } else {
                     traceability->search();
                 }
                 grid->viewport()->repaint();
                 programMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+                firstRowsMs.push_back(firstPaint >= 0 ? firstPaint : programMs.back());
                 continue;
             }
             const QString error = runPsql(which == 1 ? file : referenceFile);
@@ -208,9 +216,21 @@ void paired(benchmark::State &state, Lookup kind, const QString &typed, const ch
     state.counters["lignes"] = grid->shownRowCount();
     state.counters["programme_ms"] = p;
     state.counters["psql_ms"] = q;
-    if (!referenceMs.empty())
-        state.counters["psql_texte_remplace_ms"] = median(referenceMs);
     state.counters["rapport"] = q > 0 ? p / q : 0;
+    if (kind == Lookup::Insured)
+        state.counters["premieres_lignes_ms"] = median(firstRowsMs);
+    if (!referenceMs.empty()) {
+        const double r = median(referenceMs);
+        state.counters["psql_texte_remplace_ms"] = r;
+        state.counters["rapport_texte_remplace"] = r > 0 ? p / r : 0;
+        if (kind == Lookup::Insured) {
+            // Turn by turn: each turn's sides ran within the same minute.
+            std::vector<double> ratios;
+            for (size_t i = 0; i < firstRowsMs.size() && i < referenceMs.size(); ++i)
+                ratios.push_back(referenceMs[i] > 0 ? firstRowsMs[i] / referenceMs[i] : 0);
+            state.counters["premieres_lignes_sur_texte_remplace"] = median(ratios);
+        }
+    }
 }
 
 // A large result already fetched: sorting by a date, by a text and by a number, a filter on and

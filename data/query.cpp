@@ -18,6 +18,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ordilux {
@@ -126,8 +127,10 @@ QString plainDecimalText(QString text)
 class QueryResult
 {
 public:
-    explicit QueryResult(PGresult *result) : m_result(result)
+    explicit QueryResult(PGresult *result)
     {
+        m_parts.emplace_back(result);
+        m_rows = PQntuples(result);
         const int columns = PQnfields(result);
         m_kinds.reserve(size_t(columns));
         for (int c = 0; c < columns; ++c) {
@@ -137,7 +140,16 @@ public:
         showAll();
     }
 
-    int rows() const { return PQntuples(m_result.get()); }
+    // The next rows of the same statement (the same columns), after those held. The visible rows
+    // are for the caller to work out again.
+    void append(PGresult *rest)
+    {
+        m_parts.emplace_back(rest);
+        m_partStarts.push_back(m_rows);
+        m_rows += PQntuples(rest);
+    }
+
+    int rows() const { return m_rows; }
     int columns() const { return int(m_kinds.size()); }
     QString name(int column) const { return m_names[size_t(column)]; }
     // The first of two equally named columns answers to the name. A plain scan: results have a
@@ -150,8 +162,16 @@ public:
         return -1;
     }
     ColumnKind kind(int column) const { return m_kinds[size_t(column)]; }
-    bool isNull(int row, int column) const { return PQgetisnull(m_result.get(), row, column); }
-    const char *raw(int row, int column) const { return PQgetvalue(m_result.get(), row, column); }
+    bool isNull(int row, int column) const
+    {
+        const auto [part, partRow] = locate(row);
+        return PQgetisnull(part, partRow, column);
+    }
+    const char *raw(int row, int column) const
+    {
+        const auto [part, partRow] = locate(row);
+        return PQgetvalue(part, partRow, column);
+    }
 
     QString text(int row, int column) const
     {
@@ -230,7 +250,19 @@ public:
     int currentRow() const { return visibleRow(current()); } // -1: reads as NULL
 
 private:
-    std::unique_ptr<PGresult, ResultDeleter> m_result;
+    // The part holding a row and the row's index in it. Results come in one part, or in two when
+    // opened in parts: a plain scan from the last part.
+    std::pair<const PGresult *, int> locate(int row) const
+    {
+        size_t part = m_partStarts.size();
+        while (part > 0 && row < m_partStarts[part - 1])
+            --part;
+        return {m_parts[part].get(), part == 0 ? row : row - m_partStarts[part - 1]};
+    }
+
+    std::vector<std::unique_ptr<PGresult, ResultDeleter>> m_parts;
+    std::vector<int> m_partStarts; // the first row of each part after the first
+    int m_rows = 0;
     std::vector<ColumnKind> m_kinds;
     std::vector<QString> m_names;
     std::vector<int> m_visible;
@@ -355,6 +387,99 @@ void Query::open()
     if (m_filtered && !m_state->filter.isEmpty())
         fetched->showMatching(m_state->filter);
     m_state->result = std::move(fetched);
+}
+
+namespace {
+
+bool succeeded(const PGresult *result)
+{
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+// The transaction a statement opened in parts reads its cursor in: ended on every way out, so
+// that the session is never left inside it (rolled back unless every row came).
+class PartsTransaction
+{
+public:
+    explicit PartsTransaction(Connection &connection) : m_connection(connection) {}
+    ~PartsTransaction()
+    {
+        pg_conn *conn = m_connection.isOpen() ? m_connection.handle() : nullptr;
+        if (conn && PQtransactionStatus(conn) != PQTRANS_IDLE)
+            PQclear(PQexec(conn, "ROLLBACK"));
+    }
+    PartsTransaction(const PartsTransaction &) = delete;
+    PartsTransaction &operator=(const PartsTransaction &) = delete;
+
+private:
+    Connection &m_connection;
+};
+
+} // namespace
+
+void Query::openInParts(int firstRows, const std::function<void()> &firstPart)
+{
+    if (m_connection.statementPool()) {
+        open(); // a run's statements come whole from its sessions
+        return;
+    }
+    close();
+    const SentStatement statement = statementToSend();
+    // A cursor of the statement, read in a read-only transaction of its own. The statement keeps
+    // its own lines, so that an error's position names its line.
+    const SentStatement declare{"DECLARE ordilux_parts NO SCROLL CURSOR FOR\n" + statement.text,
+                                statement.values};
+    firstRows = qMax(firstRows, 1);
+    const QByteArray fetchFirst = "FETCH " + QByteArray::number(firstRows) + " FROM ordilux_parts";
+    QElapsedTimer answered;
+    answered.start();
+    WaitCursor wait;
+    PartsTransaction transaction(m_connection);
+    std::unique_ptr<PGresult, ResultDeleter> first(m_connection.send([&](pg_conn *conn) {
+        PGresult *step = PQexec(conn, "BEGIN READ ONLY");
+        if (succeeded(step)) {
+            PQclear(step);
+            step = executeStatement(conn, declare);
+        }
+        if (succeeded(step)) {
+            PQclear(step);
+            step = PQexec(conn, fetchFirst.constData());
+        }
+        return step;
+    }));
+    if (!succeeded(first.get()))
+        throw DatabaseError(m_connection.failureText(first.get()));
+    const bool whole = PQntuples(first.get()) < firstRows;
+    auto fetched = std::make_unique<QueryResult>(first.release());
+    if (m_filtered && !m_state->filter.isEmpty())
+        fetched->showMatching(m_state->filter);
+    m_state->result = std::move(fetched);
+
+    try {
+        pg_conn *conn = m_connection.handle();
+        if (!whole) {
+            if (firstPart)
+                firstPart();
+            conn = m_connection.handle();
+            std::unique_ptr<PGresult, ResultDeleter> rest(PQexec(conn, "FETCH ALL FROM ordilux_parts"));
+            if (!succeeded(rest.get()))
+                throw DatabaseError(m_connection.failureText(rest.get()));
+            m_state->result->append(rest.release());
+            if (m_filtered && !m_state->filter.isEmpty())
+                m_state->result->showMatching(m_state->filter);
+            else
+                m_state->result->showAll();
+        }
+        const std::unique_ptr<PGresult, ResultDeleter> done(PQexec(conn, "COMMIT"));
+        if (!succeeded(done.get()))
+            throw DatabaseError(m_connection.failureText(done.get()));
+    } catch (...) {
+        close();
+        throw;
+    }
+    if (const auto &observer = m_connection.statementObserver())
+        observer(statement, answered.nsecsElapsed());
 }
 
 void Query::close()

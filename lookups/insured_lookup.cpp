@@ -1,10 +1,10 @@
 #include "lookups/insured_lookup.h"
 
 #include "data/query.h"
-#include "ui/grid/query_grid_source.h"
 #include "lookups/lookup_frame.h"
 #include "lookups/lookup_search.h"
 #include "ui/grid/data_grid.h"
+#include "ui/grid/query_grid_source.h"
 #include "ui/search_box.h"
 #include "ui/slot_guard.h"
 
@@ -249,9 +249,11 @@ void InsuredLookup::search()
     m_beneficiaries.setParam(QStringLiteral("A"), wanted->pattern);
     m_beneficiaries.setParam(QStringLiteral("NUMBER"), wanted->number);
     m_beneficiaries.setParam(QStringLiteral("RANK"), wanted->rank);
-    lookup::openLookupQuery(
-        m_beneficiaries); // an error leaves the list closed and reaches the general error box
-    lookup::showFoundRows(*m_resultGrid);
+    // The beneficiaries found come in name order, each with its own invoices: the first screenful
+    // is shown while the server reads the invoices of the others. An error leaves the list closed
+    // and reaches the general error box.
+    lookup::openAndShowInParts(m_beneficiaries, *m_resultGrid,
+                               [this] { Q_EMIT firstRowsShown(m_resultGrid->shownRowCount()); });
     updateRowCount();
 }
 

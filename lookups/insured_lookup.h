@@ -42,6 +42,11 @@ public:
     QMenu *menu() const { return m_menu; }
     QLabel *rowCountLabel() const { return m_rowCount; }
 
+Q_SIGNALS:
+    // A search's first rows are painted while the rest are still on their way (a long list only);
+    // the count appears with the whole list.
+    void firstRowsShown(int rows);
+
 private:
     void showHistory(int sourceRow);
     void hideHistory();

@@ -3,6 +3,7 @@
 #include "data/query.h"
 #include "ui/grid/data_grid.h"
 
+#include <QHeaderView>
 #include <QLayout>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -36,6 +37,20 @@ void showFoundRows(grid::DataGrid &grid)
         grid.selectShownRow(0);
         grid.setFocus();
     }
+}
+
+void openAndShowInParts(Query &query, grid::DataGrid &grid, const std::function<void()> &firstShown)
+{
+    // A screenful and a little more, so that the rows shown first fill the grid at any height.
+    const int rowHeight = qMax(1, grid.verticalHeader()->defaultSectionSize());
+    const int firstRows = qMax(40, grid.viewport()->height() / rowHeight + 8);
+    openInPartsWithSpeedSettings(query, lookupSpeedSettings, firstRows, [&] {
+        showFoundRows(grid);
+        grid.window()->repaint(); // now: the window waits for the rest without painting
+        if (firstShown)
+            firstShown();
+    });
+    showFoundRows(grid);
 }
 
 void clearFoundRows(grid::DataGrid &grid, Query &query)

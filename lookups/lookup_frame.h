@@ -5,6 +5,8 @@
 #include "pages/page_frame.h"
 #include "pages/speed_settings.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace ordilux {
@@ -28,6 +30,11 @@ void openLookupQuery(Query &query);
 // Reads the query's rows again into the grid and, when there is one, makes the first row current
 // and gives the grid the focus.
 void showFoundRows(grid::DataGrid &grid);
+// openLookupQuery, then showFoundRows, for a statement whose first rows come long before its last:
+// the rows arrive in two parts (Query::openInParts), the first as many as the grid shows at once,
+// shown and painted at once, then `firstShown` is called, while the server works out the rest;
+// then every row is shown. An error leaves the query closed and propagates.
+void openAndShowInParts(Query &query, grid::DataGrid &grid, const std::function<void()> &firstShown);
 // Empties a look-up's list: its client filter off, its query closed, the grid reloaded (which
 // also closes a detail panel).
 void clearFoundRows(grid::DataGrid &grid, Query &query);

@@ -7,12 +7,29 @@
 
 namespace ordilux {
 
-void openWithSpeedSettings(Query &query, std::span<const SettingValue> settings)
+namespace {
+
+std::vector<std::unique_ptr<SessionSetting>> hold(Query &query, std::span<const SettingValue> settings)
 {
     std::vector<std::unique_ptr<SessionSetting>> held;
     for (const SettingValue &setting : settings)
         held.push_back(std::make_unique<SessionSetting>(query.connection(), setting));
+    return held;
+}
+
+} // namespace
+
+void openWithSpeedSettings(Query &query, std::span<const SettingValue> settings)
+{
+    const auto held = hold(query, settings);
     query.open();
+}
+
+void openInPartsWithSpeedSettings(Query &query, std::span<const SettingValue> settings, int firstRows,
+                                  const std::function<void()> &firstPart)
+{
+    const auto held = hold(query, settings);
+    query.openInParts(firstRows, firstPart);
 }
 
 } // namespace ordilux

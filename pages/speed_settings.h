@@ -2,6 +2,7 @@
 // The session settings a page's statement is sent with, speed only, held for that statement alone.
 #include "data/session_setting.h"
 
+#include <functional>
 #include <span>
 
 namespace ordilux {
@@ -17,5 +18,8 @@ inline constexpr SettingValue dispensingSpeedSettings[] = {
 // Opens the query with `settings` held for it alone. An error (a setting the server refuses
 // included) leaves the query closed and propagates.
 void openWithSpeedSettings(Query &query, std::span<const SettingValue> settings);
+// The same, the rows fetched in two parts (Query::openInParts).
+void openInPartsWithSpeedSettings(Query &query, std::span<const SettingValue> settings, int firstRows,
+                                  const std::function<void()> &firstPart);
 
 } // namespace ordilux

@@ -540,6 +540,128 @@ TEST_F(QueryTest, NewTextOrMacroDropsTheResultNewParameterDoesNot)
     EXPECT_EQ(query.fieldInt(QStringLiteral("n")), 1);
 }
 
+// Every visible row of the query, each as its cells' server texts ("NULL" for NULL).
+QStringList visibleRows(const Query &query)
+{
+    QStringList rows;
+    for (int r = 0; r < query.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < query.columnCount(); ++c)
+            cells << (query.value(r, c).isNull() ? QStringLiteral("NULL") : query.rawText(r, c));
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// The session is back outside any transaction, its cursor gone: what follows runs on its own.
+void expectSessionIdle(Connection &connection)
+{
+    EXPECT_EQ(PQtransactionStatus(connection.handle()), PQTRANS_IDLE);
+    Query probe(connection);
+    probe.setText(QStringLiteral("SELECT count(*) AS cursors FROM pg_cursors WHERE name = 'ordilux_parts'"));
+    probe.open();
+    EXPECT_EQ(probe.fieldInt(QStringLiteral("cursors")), 0);
+}
+
+TEST_F(QueryTest, RowsOpenedInPartsAreTheRowsOfOneOpeningInTheirOrder)
+{
+    const QString sql =
+        QStringLiteral("SELECT n, 'r' || n AS t, CASE WHEN n % 3 = 0 THEN NULL ELSE n * 1.5 END AS x "
+                       "FROM generate_series(1, 7) n ORDER BY n DESC");
+    run(sql);
+    const QStringList all = visibleRows(query);
+    ASSERT_EQ(all.size(), 7);
+    query.setFilter(QStringLiteral("N <> 6"));
+    const auto shown = [](const QStringList &rows, bool filtered) {
+        QStringList kept;
+        for (const QString &row : rows)
+            if (!filtered || !row.startsWith(QLatin1String("6|")))
+                kept << row;
+        return kept;
+    };
+    QList<QByteArray> sent;
+    connection.setStatementObserver([&](const SentStatement &statement, qint64) { sent << statement.text; });
+    for (const bool filtered : {false, true}) {
+        query.setFiltered(filtered);
+        for (const int firstRows : {1, 2, 6, 7, 8, 50}) {
+            SCOPED_TRACE(QStringLiteral("first %1, filtered %2").arg(firstRows).arg(filtered).toStdString());
+            sent.clear();
+            int calls = 0;
+            QStringList firstPart;
+            query.openInParts(firstRows, [&] {
+                ++calls;
+                EXPECT_TRUE(query.isOpen());
+                EXPECT_EQ(query.fieldText(QStringLiteral("t")), QStringLiteral("r7")); // on the first row
+                firstPart = visibleRows(query);
+            });
+            // Called when the first part is full, so that more rows may follow it.
+            EXPECT_EQ(calls, firstRows <= 7 ? 1 : 0);
+            if (calls) {
+                EXPECT_EQ(firstPart, shown(all.mid(0, firstRows), filtered));
+            }
+            EXPECT_EQ(visibleRows(query), shown(all, filtered));
+            EXPECT_EQ(query.fieldText(QStringLiteral("t")), QStringLiteral("r7"));
+            EXPECT_EQ(sent, QList<QByteArray>{sql.toUtf8()}) << "the statement itself, whatever carries it";
+            expectSessionIdle(connection);
+        }
+    }
+    connection.setStatementObserver({});
+    query.setFiltered(false);
+}
+
+TEST_F(QueryTest, AFailureInEitherPartLeavesTheQueryClosedAndTheSessionOutOfItsTransaction)
+{
+    const struct
+    {
+        const char *name;
+        const char *sql;
+        bool firstPartShown;
+        bool firstPartThrows;
+        const char *message; // part of the error's text
+    } cases[] = {
+        {"statement refused", "SELECT * FROM no_such_table", false, false, "no_such_table"},
+        {"error in the first rows", "SELECT 1 / (n - 1) AS v FROM generate_series(1, 10) n", false, false,
+         "division by zero"},
+        {"error in the rest", "SELECT 1 / (n - 5) AS v FROM generate_series(1, 10) n", true, false,
+         "division by zero"},
+        {"first part refused by its window", "SELECT n FROM generate_series(1, 10) n", true, true, "refused"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        run(QStringLiteral("SELECT 1 AS one"));
+        query.setText(QString::fromLatin1(c.sql));
+        bool shown = false;
+        try {
+            query.openInParts(2, [&] {
+                shown = true;
+                if (c.firstPartThrows)
+                    throw AppError(QStringLiteral("refused"));
+            });
+            ADD_FAILURE() << "no error";
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.message))) << e.what();
+        }
+        EXPECT_EQ(shown, c.firstPartShown);
+        EXPECT_FALSE(query.isOpen());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        expectSessionIdle(connection);
+    }
+}
+
+TEST_F(QueryTest, ASessionLostBeforeTheFirstRowsIsReplacedSilently)
+{
+    connection.open();
+    const int pid = PQbackendPID(connection.handle());
+    endSession(pid);
+    query.setText(QStringLiteral("SELECT n FROM generate_series(1, 5) n"));
+    int calls = 0;
+    query.openInParts(2, [&] { ++calls; });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(query.rowCount(), 5);
+    EXPECT_NE(PQbackendPID(connection.handle()), pid);
+    expectSessionIdle(connection);
+}
+
 TEST_F(QueryTest, FetchedRowsOutliveTheConnection)
 {
     run(QStringLiteral("SELECT n FROM generate_series(1, 2) AS n"));

@@ -4,6 +4,7 @@
 #include "data/connection.h"
 #include "data/query.h"
 #include "lookups/insured_lookup.h"
+#include "pages/page_frame.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/support/testdb.h"
 #include "ui/grid/data_grid.h"
@@ -341,6 +342,56 @@ TEST_F(InsuredLookupTest, ClearingTheBoxClosesTheListTheHistoryAndThePanel)
     EXPECT_EQ(grid()->shownRowCount(), 0);
     EXPECT_FALSE(grid()->proxy()->isFiltered());
     EXPECT_EQ(window->rowCountLabel()->text(), "");
+}
+
+// A list longer than the grid shows comes in two parts: its first rows painted at once, exactly
+// the first rows of the whole list, which follows with its count.
+TEST_F(InsuredLookupTest, ALongListShowsItsFirstRowsWhileTheRestComes)
+{
+    test::useSchema(QString()); // the demo pharmacy: more beneficiaries than a screen holds
+    const QStringList fields{"n_assure", "assure",         "last_fact",   "nb_fact", "total_ppa",
+                             "caisse",   "code_centre_as", "code_centre", "taux"};
+    const auto rowsShown = [&] {
+        QStringList rows;
+        for (const QString &field : fields) {
+            const QStringList column = shown(grid(), field);
+            rows.resize(column.size());
+            for (int r = 0; r < column.size(); ++r)
+                rows[r] += column[r] + QLatin1Char('|');
+        }
+        return rows;
+    };
+    QStringList firstRows;
+    QString countMeanwhile = QStringLiteral("?");
+    int told = 0;
+    QObject::connect(window, &InsuredLookup::firstRowsShown, window, [&](int rows) {
+        ++told;
+        firstRows = rowsShown();
+        EXPECT_EQ(rows, firstRows.size());
+        countMeanwhile = window->rowCountLabel()->text();
+    });
+    searchFor(QStringLiteral("ALI"));
+    const QStringList all = rowsShown();
+    EXPECT_EQ(told, 1);
+    EXPECT_GE(firstRows.size(), 40);
+    ASSERT_LT(firstRows.size(), all.size());
+    EXPECT_EQ(firstRows, all.mid(0, firstRows.size()));
+    EXPECT_EQ(countMeanwhile, QString()) << "the count comes with the whole list";
+    EXPECT_EQ(window->rowCountLabel()->text(), rowCountText(int(all.size()), true));
+    EXPECT_EQ(grid()->currentSourceRow(), 0);
+
+    // The very rows, in the same order, that the statement gives opened whole.
+    Query whole(connection);
+    whole.loadTemplate(QStringLiteral("fdquery2"));
+    whole.setParam(QStringLiteral("A"), QStringLiteral("%ALI%"));
+    whole.setParam(QStringLiteral("NUMBER"), QString());
+    whole.setParam(QStringLiteral("RANK"), QString());
+    whole.open();
+    ASSERT_EQ(whole.rowCount(), all.size());
+    for (int r = 0; r < whole.rowCount(); ++r)
+        EXPECT_TRUE(all[r].startsWith(whole.rawText(r, whole.columnIndex(QStringLiteral("n_assure"))) +
+                                      QLatin1Char('|')))
+            << r;
 }
 
 TEST_F(InsuredLookupTest, DatabaseErrorGoesToTheGeneralErrorBoxAndLeavesTheListClosed)
