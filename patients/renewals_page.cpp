@@ -205,8 +205,10 @@ std::vector<MedicineNeed> medicineNeeds(const Query &renewals)
     return needs;
 }
 
-void setRenewalsChoices(Query &query, int windowDays, bool includeOverdue, const QString &fund)
+void setRenewalsChoices(Query &query, int windowDays, bool includeOverdue, const QString &fund,
+                        const QDate &today)
 {
+    query.setParam(QStringLiteral("TODAY"), today.isValid() ? today.toString(Qt::ISODate) : QString());
     query.setParam(QStringLiteral("DAYS"), QString::number(windowDays));
     query.setParam(QStringLiteral("LATE"), QString::number(includeOverdue ? overdueDays : 0));
     query.setParam(QStringLiteral("FUND"), fund);

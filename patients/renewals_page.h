@@ -4,6 +4,7 @@
 // renewals will take, per medicine. Printed and saved as PDF through the report engine.
 #include "reports/recap.h"
 
+#include <QDate>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -41,8 +42,10 @@ struct MedicineNeed
 // The needs of the renewals statement's rows, by boxes (descending), then designation.
 std::vector<MedicineNeed> medicineNeeds(const Query &renewals);
 
-// The renewals statement's choices, as bound parameters.
-void setRenewalsChoices(Query &query, int windowDays, bool includeOverdue, const QString &fund);
+// The renewals statement's choices, as bound parameters. The days count from `today`, the server's
+// own today when it is null (the page); a day given reads the dispensings up to it only.
+void setRenewalsChoices(Query &query, int windowDays, bool includeOverdue, const QString &fund,
+                        const QDate &today = {});
 
 // The overdue treatments shown with the overdue box ticked: those that ran out in these last days.
 inline constexpr int overdueDays = 10;

@@ -37,10 +37,13 @@ const std::vector<PageRow> &pageRows()
          [](PageStack &stack, QWidget *) {
              // The tiles open their recaps on the preview page; "Fermer" comes back here.
              auto *page = new MonthlyPage(stack.connection());
-             QObject::connect(page->tiles(), &DayAndBatchTiles::dayTileClicked, &stack,
-                              [&stack](int daysBack) { guardedSlot([&] { stack.openDayRecap(daysBack); })(); });
+             QObject::connect(
+                 page->tiles(), &DayAndBatchTiles::dayTileClicked, &stack,
+                 [&stack](int daysBack) { guardedSlot([&] { stack.openDayRecap(daysBack); })(); });
              QObject::connect(page->tiles(), &DayAndBatchTiles::batchTileClicked, &stack,
                               [&stack](QChar fund) { guardedSlot([&] { stack.openBatchRecap(fund); })(); });
+             QObject::connect(page, &MonthlyPage::monthlyReportRequested, &stack,
+                              guardedSlot([&stack] { stack.openMonthReport(); }));
              return page;
          }},
         {"select_all", "Tous", "CNAS & CASNOS", nullptr, nullptr,
