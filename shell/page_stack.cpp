@@ -14,6 +14,7 @@
 #include "summaries/month_report_dialog.h"
 #include "ui/page_layout.h"
 #include "ui/prompter.h"
+#include "ui/run_state.h"
 #include "ui/slot_guard.h"
 
 #include <QLayout>

@@ -38,6 +38,7 @@ const QString reportAuthor = QStringLiteral("Ordilux® Extra");
 constexpr double margin = 10;
 constexpr double footerHeight = 7;
 constexpr double rowHeight = 4.6;
+constexpr double figureRowHeight = 4.3; // the comparison's rows: both charts follow on the first page
 constexpr double sectionGap = 5;
 
 QString fundName(Fund fund)
@@ -99,9 +100,12 @@ struct Styles
         pharmacy = make(11, true, Qt::black, Qt::AlignLeft | Qt::AlignVCenter);
         printed = make(8, false, grey, Qt::AlignRight | Qt::AlignVCenter);
         heading = make(11, true, navy, Qt::AlignLeft | Qt::AlignVCenter);
-        columnHeading = make(7, true, Qt::black, Qt::AlignRight | Qt::AlignVCenter, headingGround, true);
-        columnHeadingLeft = make(7, true, Qt::black, Qt::AlignLeft | Qt::AlignVCenter, headingGround, true);
-        columnHeadingCentre = make(7, true, Qt::black, Qt::AlignCenter, headingGround, true);
+        columnHeading = make(7, true, Qt::black, Qt::AlignRight | Qt::AlignVCenter, QColor(), true);
+        columnHeadingLeft = make(7, true, Qt::black, Qt::AlignLeft | Qt::AlignVCenter, QColor(), true);
+        columnHeadingCentre = make(7, true, Qt::black, Qt::AlignCenter, QColor(), true);
+        BoxStyle ground;
+        ground.fill = headingGround;
+        headingStrip = composer.addStyle(ground);
         fund = make(8, true, navy, Qt::AlignLeft | Qt::AlignVCenter, fundGround);
         label = make(8, false, Qt::black, Qt::AlignLeft | Qt::AlignVCenter, QColor(), true);
         value = make(8, true, Qt::black, Qt::AlignRight | Qt::AlignVCenter, QColor(), true);
@@ -109,10 +113,12 @@ struct Styles
         up = make(8, true, growthUp, Qt::AlignRight | Qt::AlignVCenter, QColor(), true);
         down = make(8, true, growthDown, Qt::AlignRight | Qt::AlignVCenter, QColor(), true);
         note = make(8, false, Qt::black, Qt::AlignLeft | Qt::AlignVCenter, QColor(), true);
+        caption = make(7, false, grey, Qt::AlignLeft | Qt::AlignVCenter);
         footer = make(7, false, grey, Qt::AlignLeft | Qt::AlignVCenter);
     }
     int title, month, skyRule, thinRule, footerRule, pharmacy, printed, heading, columnHeading,
-        columnHeadingLeft, columnHeadingCentre, fund, label, value, valueCentre, up, down, note, footer;
+        columnHeadingLeft, columnHeadingCentre, headingStrip, fund, label, value, valueCentre, up, down, note,
+        caption, footer;
 };
 
 // One column of a table: its left edge and width from the left margin, and its style.
@@ -174,14 +180,22 @@ private:
     }
 
     void row(const std::vector<Column> &columns, const QStringList &texts, const std::vector<int> &styles,
-             bool rule = true)
+             bool rule = true, double height = rowHeight)
     {
         for (std::size_t i = 0; i < columns.size(); ++i)
-            m_composer.box(QRectF(columns[i].left + 0.8, 0, columns[i].width - 1.6, rowHeight),
+            m_composer.box(QRectF(columns[i].left + 0.8, 0, columns[i].width - 1.6, height),
                            texts.value(qsizetype(i)), styles[i]);
         if (rule)
-            m_composer.box(QRectF(0, rowHeight - 0.2, m_composer.width(), 0.2), QString(), m_styles.thinRule);
-        m_composer.advance(rowHeight);
+            m_composer.box(QRectF(0, height - 0.2, m_composer.width(), 0.2), QString(), m_styles.thinRule);
+        m_composer.advance(height);
+    }
+
+    // Column headings on one light-green strip across the page.
+    void headingRow(const std::vector<Column> &columns, const QStringList &texts,
+                    const std::vector<int> &styles, double height = rowHeight)
+    {
+        m_composer.box(QRectF(0, 0, m_composer.width(), height), QString(), m_styles.headingStrip);
+        row(columns, texts, styles, false, height);
     }
 
     // A figure, its value a year before and the growth between them.
@@ -201,7 +215,7 @@ private:
         };
         add(nowMonth, beforeMonth);
         add(nowYear, beforeYear);
-        row(columns, texts, styles);
+        row(columns, texts, styles, true, figureRowHeight);
     }
 
     void comparison()
@@ -214,18 +228,19 @@ private:
             return s.first.toString(QStringLiteral("dd/MM")) + QStringLiteral(" – ") + dayText(s.last);
         };
         const int h = m_styles.columnHeading;
-        row({{0, 36}, {36, 73}, {113, 73}},
-            {QString(), QStringLiteral("Mois"), QStringLiteral("Depuis le 1er janvier")},
-            {m_styles.columnHeadingLeft, m_styles.columnHeadingCentre, m_styles.columnHeadingCentre}, false);
-        row(columns,
-            {QString(), span(p.month), span(p.monthBefore), QStringLiteral("Évolution"), span(p.yearToDate),
-             span(p.yearToDateBefore), QStringLiteral("Évolution")},
-            {m_styles.columnHeadingLeft, h, h, h, h, h, h});
+        headingRow({{0, 36}, {36, 73}, {113, 73}},
+                   {QString(), QStringLiteral("Le mois"), QStringLiteral("Depuis le 1er janvier")},
+                   {m_styles.columnHeadingLeft, m_styles.columnHeadingCentre, m_styles.columnHeadingCentre},
+                   figureRowHeight);
+        headingRow(columns,
+                   {QString(), span(p.month), span(p.monthBefore), QStringLiteral("Évolution"),
+                    span(p.yearToDate), span(p.yearToDateBefore), QStringLiteral("Évolution")},
+                   {m_styles.columnHeadingLeft, h, h, h, h, h, h}, figureRowHeight);
         for (const FundFigures &fund : m_figures.funds) {
-            m_composer.keep(7 * rowHeight);
-            m_composer.box(QRectF(0, 0.3, m_composer.width(), rowHeight - 0.3),
+            m_composer.keep(7 * figureRowHeight);
+            m_composer.box(QRectF(0, 0.3, m_composer.width(), figureRowHeight - 0.3),
                            QStringLiteral(" ") + fundName(fund.fund), m_styles.fund);
-            m_composer.advance(rowHeight);
+            m_composer.advance(figureRowHeight);
             const PeriodFigures &m = fund.month, &mb = fund.monthBefore, &y = fund.yearToDate,
                                 &yb = fund.yearToDateBefore;
             figureRow(columns, QStringLiteral("Chiffre d'affaires"), m.turnover, mb.turnover, y.turnover,
@@ -260,7 +275,7 @@ private:
 
     void days()
     {
-        constexpr double chartHeight = 55;
+        constexpr double chartHeight = 50;
         heading(QStringLiteral("Chiffre d'affaires jour par jour"), chartHeight);
         std::vector<ChartPoint> points;
         const int shown = m_figures.month.daysInMonth();
@@ -278,8 +293,9 @@ private:
 
     void months()
     {
-        constexpr double chartHeight = 60;
-        heading(QStringLiteral("Chiffre d'affaires des 13 derniers mois"), chartHeight);
+        constexpr double chartHeight = 52;
+        constexpr double captionHeight = 4;
+        heading(QStringLiteral("Chiffre d'affaires des 13 derniers mois"), chartHeight + captionHeight);
         std::vector<ChartPoint> points;
         for (std::size_t i = 0; i < m_figures.months.size(); ++i) {
             const MonthTurnover &month = m_figures.months[i];
@@ -287,7 +303,14 @@ private:
                                         i == 0 || i + 1 == m_figures.months.size()});
         }
         report::placeChart(m_composer, chartHeight, points, look(ChartShape::Line, true));
-        m_composer.advance(sectionGap);
+        const QString monthName = monthTitle(m_figures.month).section(u' ', 0, 0).toLower();
+        m_composer.box(QRectF(22, 0, m_composer.width() - 22, captionHeight),
+                       QStringLiteral("En orange : %1 %2 et %1 %3.")
+                           .arg(monthName)
+                           .arg(m_figures.month.year() - 1)
+                           .arg(m_figures.month.year()),
+                       m_styles.caption);
+        m_composer.advance(captionHeight + sectionGap);
     }
 
     void products()
@@ -297,12 +320,12 @@ private:
         const std::vector<Column> columns = {{0, 10},   {10, 72},  {82, 42}, {124, 16},
                                              {140, 26}, {166, 14}, {180, 10}};
         const int h = m_styles.columnHeading, v = m_styles.value, l = m_styles.label;
-        row(columns,
-            {QStringLiteral("Rang"), QStringLiteral("Désignation"), QStringLiteral("DCI"),
-             QStringLiteral("Boîtes"), QStringLiteral("Montant"), QStringLiteral("Part"),
-             QStringLiteral("Classe")},
-            {m_styles.columnHeadingCentre, m_styles.columnHeadingLeft, m_styles.columnHeadingLeft, h, h, h,
-             m_styles.columnHeadingCentre});
+        headingRow(columns,
+                   {QStringLiteral("Rang"), QStringLiteral("Désignation"), QStringLiteral("DCI"),
+                    QStringLiteral("Boîtes"), QStringLiteral("Montant"), QStringLiteral("Part"),
+                    QStringLiteral("Classe")},
+                   {m_styles.columnHeadingCentre, m_styles.columnHeadingLeft, m_styles.columnHeadingLeft, h,
+                    h, h, m_styles.columnHeadingCentre});
         for (const ProductLine &line : sales.best) {
             m_composer.keep(rowHeight);
             row(columns,
@@ -330,11 +353,11 @@ private:
         heading(QStringLiteral("Patients chroniques"), 7 * rowHeight);
         const std::vector<Column> columns = {{0, 120}, {120, 40}};
         const int l = m_styles.label, v = m_styles.value;
-        row({{0, m_composer.width()}},
-            {QStringLiteral("Observance au %1, sur les %2 derniers mois, toutes caisses")
-                 .arg(dayText(m_figures.periods.month.last))
-                 .arg(c.months)},
-            {m_styles.columnHeadingLeft}, false);
+        headingRow({{0, m_composer.width()}},
+                   {QStringLiteral("Observance au %1, sur les %2 derniers mois, toutes caisses")
+                        .arg(dayText(m_figures.periods.month.last))
+                        .arg(c.months)},
+                   {m_styles.columnHeadingLeft});
         const AdherenceSummary &a = c.adherence;
         row(columns, {QStringLiteral("Traitements chroniques"), count(a.treatments)}, {l, v});
         row(columns,
@@ -344,10 +367,10 @@ private:
         row(columns, {QStringLiteral("Traitements interrompus"), count(a.interrupted)}, {l, v});
         row(columns, {QStringLiteral("Observance médiane"), percent(a.medianRate.value_or(0))}, {l, v});
         m_composer.advance(3);
-        row({{0, m_composer.width()}},
-            {QStringLiteral("Renouvellements dus du %1 au %2, toutes caisses")
-                 .arg(dayText(c.renewalsFirst), dayText(c.renewalsLast))},
-            {m_styles.columnHeadingLeft}, false);
+        headingRow({{0, m_composer.width()}},
+                   {QStringLiteral("Renouvellements dus du %1 au %2, toutes caisses")
+                        .arg(dayText(c.renewalsFirst), dayText(c.renewalsLast))},
+                   {m_styles.columnHeadingLeft});
         row(columns, {QStringLiteral("Renouvellements"), count(c.renewals)}, {l, v});
         row(columns, {QStringLiteral("Boîtes à prévoir"), count(double(c.renewalBoxes))}, {l, v});
     }

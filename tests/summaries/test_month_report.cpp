@@ -236,9 +236,10 @@ TEST_F(MonthReportTest, EveryFigureEqualsWhatThePagesShowForTheSameMonthAndChoic
             SCOPED_TRACE(f.name);
             EXPECT_NEAR(f.figure(report.funds[0].month), chartValue(monthly, f.monthly, year(c.month)),
                         0.005);
-            if (ended)
+            if (ended) {
                 EXPECT_NEAR(f.figure(report.funds[0].monthBefore),
                             chartValue(monthly, f.monthly, year(c.month.addYears(-1))), 0.005);
+            }
         }
         // January: the year to date is the month; a February: January and February added up.
         if (c.month.month() <= 2 && ended) {
