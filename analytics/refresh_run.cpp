@@ -215,7 +215,10 @@ void runRefresh(const RefreshTargets &targets, Connection &connection,
         // The working connection first, then the extra sessions: where the server has few slots
         // left, the sessions take the spare ones, never the one the run cannot do without. A
         // connection that cannot open fails the run here with the error its first statement gives.
-        connection.handle();
+        pg_conn *working = connection.handle();
+        if (statements)
+            for (const SettingValue &setting : refreshSpeedSettings)
+                sendSessionSetting(working, setting);
         pool.emplace(connection, std::move(plan), options.sessions, options.progress);
         if (!statements) {
             fillTilesAlone(targets.tiles, connection);

@@ -5,6 +5,8 @@
 // whole run. With pages to fill, the run reads each table once (refresh_invoices, refresh_boxes)
 // and fills every page from the rows the pages' own statements would return, put together from
 // those figures (analytics/refresh_figures.h); the tiles alone send their own statements.
+#include "data/session_setting.h"
+
 #include <QString>
 #include <array>
 #include <functional>
@@ -50,9 +52,19 @@ void runRefresh(const RefreshTargets &targets, Connection &connection,
 void runRefresh(DayAndBatchTiles &tiles, Connection &connection,
                 const std::function<void(const QString &)> &setStatus2, const RefreshOptions &options = {});
 
+// What a whole run sets on the working connection before it sends its two statements, all of it
+// about speed: no just-in-time compilation (compiling these statements costs more than running
+// them), and the invoices grouped per day and per beneficiary in memory by hashing. A setting the
+// server refuses is left out; the run closes the connection at its end, and the settings go with
+// the session.
+inline constexpr SettingValue refreshSpeedSettings[] = {
+    {"jit", "off"}, {"work_mem", "64MB"}, {"enable_sort", "off"}};
+
 // [DASHBOARD] SESSIONS_ANALYSE of the settings file: the sessions of the program's refresh runs,
-// 3 when the key is missing or not a whole number, kept between 1 and 8.
-constexpr int defaultRefreshSessions = 3;
+// 1 when the key is missing or not a whole number, kept between 1 and 8. A whole run sends two
+// statements: over the working connection, with its speed settings, they end sooner one after
+// the other than side by side over extra sessions (bench/README.md).
+constexpr int defaultRefreshSessions = 1;
 int refreshSessionCount();
 
 // "Temps d'analyse : 2,47 sec." / "Temps d'analyse : 1min, 5sec." with the regional separator.

@@ -55,6 +55,15 @@ QWidget *searchStrip(const QColor &ground, QWidget *parent, QHBoxLayout **row)
     return strip;
 }
 
+QLabel *gridTitle(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *title = new QLabel(text, parent);
+    title->setObjectName(name);
+    title->setFont(QFont(QStringLiteral("Century Gothic"), 11, QFont::Bold));
+    title->setContentsMargins(8, 4, 8, 4);
+    return title;
+}
+
 QString rowCountText(int rows, bool open)
 {
     if (!open)
@@ -71,6 +80,20 @@ grid::GridColumn gridColumn(QString title, QString field, int width, Qt::Alignme
     c.width = width;
     c.alignment = alignment;
     return c;
+}
+
+grid::GridColumn sortableColumn(QString title, QString field, int width, Qt::Alignment alignment)
+{
+    grid::GridColumn c = gridColumn(std::move(title), std::move(field), width, alignment);
+    c.sortable = true;
+    return c;
+}
+
+grid::GridColumn boldBlue(grid::GridColumn column)
+{
+    column.font.bold = true;
+    column.foreground = QColor(0, 64, 128);
+    return column;
 }
 
 grid::GridLook dispensingGridLook()

@@ -8,6 +8,7 @@
 #include "data/data_module.h"
 #include "lookups/insured_lookup.h"
 #include "lookups/traceability_lookup.h"
+#include "pages/statement_page.h"
 #include "patients/adherence_page.h"
 #include "patients/renewals_page.h"
 #include "reports/recap_page.h"
@@ -25,6 +26,15 @@ QWidget *makeFundPage(PageStack &stack, Fund fund)
     auto *page = new FundPage(fund, stack.connection());
     if (stack.databaseOpen())
         page->setYearToDateCaption(yearToDateCaption(clock::today()));
+    return page;
+}
+
+// A page that computes one statement, printed on the preview page, whose "Fermer" comes back to it.
+template <class Page> Page *makeStatementPage(PageStack &stack)
+{
+    auto *page = new Page(stack.connection(), &stack.runs());
+    QObject::connect(page, &StatementPage::previewRequested, &stack,
+                     [&stack, page](const Recap &report) { stack.showPreview(report, page); });
     return page;
 }
 
@@ -84,27 +94,14 @@ const std::vector<PageRow> &pageRows()
              return new TraceabilityLookup(stack.dataModule()->traceabilityQuery, host);
          }},
         {"calendar_check", "Renouvellements", "Renouvellements à venir", nullptr, nullptr,
-         [](PageStack &stack, QWidget *) {
-             // Printed on the preview page, whose "Fermer" comes back to the list.
-             auto *page = new RenewalsPage(stack.connection(), &stack.runs());
-             QObject::connect(page, &RenewalsPage::previewRequested, &stack,
-                              [&stack, page](const Recap &report) { stack.showPreview(report, page); });
-             return page;
-         }},
+         [](PageStack &stack, QWidget *) { return makeStatementPage<RenewalsPage>(stack); }},
         {"adherence", "Observance", "Observance des traitements chroniques", nullptr, nullptr,
-         [](PageStack &stack, QWidget *) {
-             auto *page = new AdherencePage(stack.connection(), &stack.runs());
-             QObject::connect(page, &AdherencePage::previewRequested, &stack,
-                              [&stack, page](const Recap &report) { stack.showPreview(report, page); });
-             return page;
-         }},
+         [](PageStack &stack, QWidget *) { return makeStatementPage<AdherencePage>(stack); }},
         {"sales_bars", "Ventes", "Ventes par produit", nullptr, nullptr,
          [](PageStack &stack, QWidget *) {
-             // Printed on the preview page; reached from a month of the monthly charts; a medicine's
-             // double click opens its dispensings in the traceability look-up.
-             auto *page = new SalesPage(stack.connection(), &stack.runs());
-             QObject::connect(page, &SalesPage::previewRequested, &stack,
-                              [&stack, page](const Recap &report) { stack.showPreview(report, page); });
+             // Reached from a month of the monthly charts; a medicine's double click opens its
+             // dispensings in the traceability look-up.
+             SalesPage *page = makeStatementPage<SalesPage>(stack);
              if (MonthlyPage *monthly = stack.page<MonthlyPage>())
                  QObject::connect(monthly->charts(), &MonthlyCharts::monthClicked, page,
                                   [&stack, page](const QDate &month, const QString &fund) {

@@ -3,7 +3,8 @@
 ;            -DICON=<ordilux.ico> ordilux.nsi        (scripts/windows/build.sh does it)
 ; The program goes to %LOCALAPPDATA%\Programs\Ordilux; the settings folder %LOCALAPPDATA%\Ordilux
 ; (config.ini, pgpass.conf) is never touched, neither by a reinstall nor by the uninstaller.
-Unicode true
+; A 64-bit installer, as the program: Windows runs it without its 32-bit layer.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
@@ -45,12 +46,44 @@ Function .onInit
   SetShellVarContext current
 FunctionEnd
 
+; The program folder is removed whole on a reinstall and by the uninstaller: only an empty or new
+; folder, or one that already holds Ordilux, may receive it (never a folder of the user's files).
+; $R0 is 1 for such a folder, else 0.
+Function CheckProgramFolder
+  StrCpy $R0 1
+  IfFileExists "$INSTDIR\ordilux.exe" checked
+  FindFirst $0 $1 "$INSTDIR\*.*"
+  look:
+    StrCmp $1 "" empty
+    StrCmp $1 "." next
+    StrCmp $1 ".." next
+    StrCpy $R0 0
+    Goto empty
+  next:
+    FindNext $0 $1
+    Goto look
+  empty:
+  FindClose $0
+  checked:
+FunctionEnd
+
+Function .onVerifyInstDir
+  Call CheckProgramFolder
+  StrCmp $R0 1 +2
+    Abort
+FunctionEnd
+
 Function un.onInit
   SetShellVarContext current
 FunctionEnd
 
 Section "Ordilux (programme)" SectionProgram
   SectionIn RO
+  ; A silent install (/S /D=...) skips the folder page: the same check here.
+  Call CheckProgramFolder
+  StrCmp $R0 1 +3
+    MessageBox MB_ICONSTOP "Le dossier $INSTDIR contient déjà d'autres fichiers : choisissez un dossier vide." /SD IDOK
+    Quit
   ; A reinstall replaces the whole program folder: no file of an older version stays behind.
   RMDir /r "$INSTDIR"
   SetOutPath "$INSTDIR"

@@ -61,21 +61,29 @@ kept AS (
     WHERE CASE kind WHEN 'batch' THEN in_batch WHEN 'day' THEN days_back IS NOT NULL
                     WHEN 'cut' THEN in_cut ELSE true END
 ),
-person AS (
-    SELECT invoice_year, beneficiary,
-           bit_or(month_bit) AS months,
-           bit_or(month_bit) FILTER (WHERE fund = '1') AS months_1,
-           bit_or(month_bit) FILTER (WHERE fund = '2') AS months_2,
-           min(invoice_day) AS first_day,
-           min(invoice_day) FILTER (WHERE fund = '1') AS first_day_1,
-           min(invoice_day) FILTER (WHERE fund = '2') AS first_day_2
-    FROM invoice
-    WHERE beneficiary IS NOT NULL AND invoice_day >= make_date(EXTRACT(YEAR FROM CURRENT_DATE)::int - 3, 1, 1)
-    GROUP BY 1, 2
-),
-cut_end AS (
+cut_end AS MATERIALIZED (
     SELECT y, TO_CHAR((CURRENT_DATE + (y - EXTRACT(YEAR FROM CURRENT_DATE)) * INTERVAL '1 YEAR'), 'YYYY/MM/DD')::DATE AS last_day
     FROM generate_series(EXTRACT(YEAR FROM CURRENT_DATE)::int - 3, EXTRACT(YEAR FROM CURRENT_DATE)::int) AS y
+),
+-- One row per beneficiary and year: the months he came in and whether he came before the cut,
+-- among every fund and within each fund.
+person AS (
+    SELECT p.invoice_year, p.months, p.months_1, p.months_2,
+           p.first_day <= e.last_day AS came, p.first_day_1 <= e.last_day AS came_1,
+           p.first_day_2 <= e.last_day AS came_2
+    FROM (
+        SELECT invoice_year, beneficiary,
+               bit_or(month_bit) AS months,
+               bit_or(month_bit) FILTER (WHERE fund = '1') AS months_1,
+               bit_or(month_bit) FILTER (WHERE fund = '2') AS months_2,
+               min(invoice_day) AS first_day,
+               min(invoice_day) FILTER (WHERE fund = '1') AS first_day_1,
+               min(invoice_day) FILTER (WHERE fund = '2') AS first_day_2
+        FROM invoice
+        WHERE beneficiary IS NOT NULL
+        GROUP BY 1, 2
+    ) p
+    JOIN cut_end e ON e.y = p.invoice_year
 )
 -- kind, y (the year), part (month, quarter, half-year, days back, or the months of a
 -- combination), fund ('' every fund, '1', '2', '-' any other; a batch row's centre digit), then
@@ -106,11 +114,13 @@ SELECT r.kind, r.y, r.part, r.fund, r.invoices::bigint, r.ppa, r.ass, r.maj, r.t
 FROM kept r
 WHERE r.kind NOT IN ('year', 'cut')
 UNION ALL
-SELECT 'people', p.invoice_year, c.months, c.fund, COUNT(*), NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
-       NULL, NULL, NULL, c.first_day <= e.last_day
-FROM person p
-JOIN cut_end e ON e.y = p.invoice_year
-CROSS JOIN LATERAL (VALUES ('', p.months, p.first_day), ('1', p.months_1, p.first_day_1),
-                           ('2', p.months_2, p.first_day_2)) AS c(fund, months, first_day)
-WHERE c.months IS NOT NULL
-GROUP BY p.invoice_year, c.months, c.fund, c.first_day <= e.last_day
+SELECT 'people', invoice_year,
+       CASE WHEN GROUPING(months) = 0 THEN months WHEN GROUPING(months_1) = 0 THEN months_1 ELSE months_2 END,
+       CASE WHEN GROUPING(months) = 0 THEN '' WHEN GROUPING(months_1) = 0 THEN '1' ELSE '2' END,
+       COUNT(*), NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+       CASE WHEN GROUPING(months) = 0 THEN came WHEN GROUPING(months_1) = 0 THEN came_1 ELSE came_2 END
+FROM person
+GROUP BY GROUPING SETS ((invoice_year, months, came), (invoice_year, months_1, came_1),
+                        (invoice_year, months_2, came_2))
+HAVING CASE WHEN GROUPING(months) = 0 THEN months WHEN GROUPING(months_1) = 0 THEN months_1 ELSE months_2 END
+       IS NOT NULL

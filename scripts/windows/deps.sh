@@ -277,14 +277,21 @@ stage_libpq() {
 stage_qpdf() {
   local src
   src="$(source_dir qpdf)"
-  cmake_cross "$src" "$WORK/build/qpdf" \
+  # qpdf 11.3's rijndael.h uses uint32_t without <cstdint>, which MinGW's headers do not bring in
+  # by the way glibc's do.
+  cmake_cross "$src" "$WORK/build/qpdf" -DCMAKE_CXX_FLAGS="-include cstdint" \
     -DBUILD_STATIC_LIBS=OFF -DBUILD_DOC=OFF -DINSTALL_EXAMPLES=OFF \
     -DREQUIRE_CRYPTO_NATIVE=ON -DUSE_IMPLICIT_CRYPTO=OFF -DREQUIRE_CRYPTO_OPENSSL=OFF \
     -DREQUIRE_CRYPTO_GNUTLS=OFF \
     -DZLIB_INCLUDE_DIR="$PREFIX/include/zlib" -DZLIB_LIBRARY="$PREFIX/lib/libz.dll.a" \
     -DJPEG_INCLUDE_DIR="$PREFIX/include" -DJPEG_LIBRARY="$PREFIX/lib/libjpeg.dll.a"
   cmake --build "$WORK/build/qpdf" --parallel "$JOBS" --target libqpdf
+  # Its install copies the MinGW runtime found by its command-line program, which is not built:
+  # build.sh ships that runtime itself.
+  mkdir -p "$WORK/build/qpdf/qpdf/extra-dlls"
   cmake --install "$WORK/build/qpdf" --component lib
+  # On Windows the DLL and its import library belong to no named component.
+  cmake --install "$WORK/build/qpdf" --component Unspecified
   cmake --install "$WORK/build/qpdf" --component dev
 }
 

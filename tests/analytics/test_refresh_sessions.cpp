@@ -175,12 +175,12 @@ TEST(RefreshSessionSetting, MissingWrongAndOutOfRangeValues)
     {
         const char *line; // nullptr: no such key
         int sessions;
-    } cases[] = {{nullptr, 3},
+    } cases[] = {{nullptr, 1},
                  {"SESSIONS_ANALYSE=1", 1},
                  {"SESSIONS_ANALYSE=3", 3},
                  {"SESSIONS_ANALYSE= 5 ", 5},
-                 {"SESSIONS_ANALYSE=deux", 3},
-                 {"SESSIONS_ANALYSE=", 3},
+                 {"SESSIONS_ANALYSE=deux", 1},
+                 {"SESSIONS_ANALYSE=", 1},
                  {"SESSIONS_ANALYSE=0", 1},
                  {"SESSIONS_ANALYSE=-4", 1},
                  {"SESSIONS_ANALYSE=100", 8}};

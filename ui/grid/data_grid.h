@@ -3,39 +3,15 @@
 // that stays visible without focus, local sorting on the sortable columns with a sort mark, a
 // find bar over the loaded rows (Ctrl+F), a local row filter, and optionally an expandable
 // detail panel under the current row.
+#include "ui/grid/find_bar.h"
 #include "ui/grid/grid_model.h"
 
-#include <QFrame>
 #include <QPersistentModelIndex>
 #include <QTableView>
 
 class QAction;
-class QLabel;
-class QLineEdit;
 
 namespace ordilux::grid {
-
-class DataGrid;
-
-// The small find bar: "Rechercher :" and a text; Enter or "Suivant" moves to the next row that
-// holds the text in one of its cells.
-class FindBar : public QFrame
-{
-    Q_OBJECT
-public:
-    explicit FindBar(DataGrid *grid);
-    QLineEdit *field() const { return m_field; }
-    QLabel *status() const { return m_status; }
-    void findNext();
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    DataGrid *m_grid;
-    QLineEdit *m_field;
-    QLabel *m_status;
-};
 
 class DataGrid : public QTableView
 {

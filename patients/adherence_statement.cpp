@@ -1,0 +1,120 @@
+#include "patients/adherence_statement.h"
+
+#include "data/query.h"
+
+#include <QLocale>
+#include <QMap>
+#include <algorithm>
+
+namespace ordilux {
+
+namespace {
+
+// "1 234" with the user's thousands separator; "84,6" with its decimal separator.
+QString numberText(int n)
+{
+    return QLocale().toString(n);
+}
+QString percent(double value)
+{
+    return QLocale().toString(value, 'f', 1);
+}
+
+} // namespace
+
+void setAdherenceChoices(Query &query, const QDate &today, const AdherenceChoices &choices)
+{
+    query.setParam(QStringLiteral("TODAY"), today.toString(Qt::ISODate));
+    query.setParam(QStringLiteral("MONTHS"), QString::number(choices.months));
+    query.setParam(QStringLiteral("FUND"), choices.fund);
+    query.setParam(QStringLiteral("STATUS"), choices.status);
+    query.setParam(QStringLiteral("SEARCH"), withControlsAsBlanks(choices.search).trimmed());
+}
+
+QString summaryText(const AdherenceSummary &summary)
+{
+    if (summary.treatments == 0)
+        return QStringLiteral("Aucun traitement chronique pour ces choix");
+    const double observantShare = 100.0 * summary.observant / summary.treatments;
+    return QStringLiteral("%1 traitement%2 chronique%2 – %3 % observants – %4 interrompu%5 – "
+                          "observance médiane : %6 %")
+        .arg(numberText(summary.treatments), summary.treatments > 1 ? QStringLiteral("s") : QString(),
+             percent(observantShare), numberText(summary.interrupted),
+             summary.interrupted > 1 ? QStringLiteral("s") : QString(),
+             percent(summary.medianRate.value_or(0)));
+}
+
+AdherenceRows::AdherenceRows(const Query &rows) : m_rows(rows)
+{
+    const int chosen = rows.columnIndex(QStringLiteral("choisi"));
+    for (int row = 0; row < rows.rowCount(); ++row)
+        if (rows.rawText(row, chosen) == QLatin1String("t"))
+            m_chosen.push_back(row);
+}
+
+AdherenceSummary AdherenceRows::summary() const
+{
+    const int rate = m_rows.columnIndex(QStringLiteral("observance"));
+    const int status = m_rows.columnIndex(QStringLiteral("statut"));
+    AdherenceSummary summary;
+    std::vector<qint64> tenths; // whole tenths, so that the middle of two is rounded as written
+    for (const int row : m_chosen) {
+        ++summary.treatments;
+        const QString text = m_rows.rawText(row, status);
+        summary.observant += text == QLatin1String("Observant");
+        summary.interrupted += text == QLatin1String("Interrompu");
+        tenths.push_back(qRound64(m_rows.value(row, rate).toDouble() * 10));
+    }
+    if (!tenths.empty()) {
+        std::sort(tenths.begin(), tenths.end());
+        const size_t middle = tenths.size() / 2;
+        const qint64 median =
+            tenths.size() % 2 ? tenths[middle] : (tenths[middle - 1] + tenths[middle] + 1) / 2;
+        summary.medianRate = double(median) / 10;
+    }
+    return summary;
+}
+
+std::vector<MoleculeShare> AdherenceRows::moleculeShares(int limit) const
+{
+    const int treatment = m_rows.columnIndex(QStringLiteral("treatment"));
+    const int molecule = m_rows.columnIndex(QStringLiteral("molecule"));
+    const int status = m_rows.columnIndex(QStringLiteral("statut"));
+    QMap<QString, MoleculeShare> byTreatment;
+    for (const int row : m_chosen) {
+        MoleculeShare &share = byTreatment[m_rows.rawText(row, treatment)];
+        share.treatment = m_rows.rawText(row, treatment);
+        share.molecule = m_rows.rawText(row, molecule);
+        ++share.patients; // a row is one beneficiary's treatment of the molecule
+        share.observant += m_rows.rawText(row, status) == QLatin1String("Observant");
+    }
+    std::vector<MoleculeShare> shares(byTreatment.begin(), byTreatment.end());
+    std::stable_sort(shares.begin(), shares.end(), [](const MoleculeShare &a, const MoleculeShare &b) {
+        return a.patients != b.patients ? a.patients > b.patients : a.molecule < b.molecule;
+    });
+    if (int(shares.size()) > limit)
+        shares.resize(size_t(limit));
+    return shares;
+}
+
+std::vector<int> AdherenceRows::household(const QString &insuredNumber) const
+{
+    const int insured = m_rows.columnIndex(QStringLiteral("num_assure"));
+    const int end = m_rows.columnIndex(QStringLiteral("fin_couverture"));
+    const int beneficiary = m_rows.columnIndex(QStringLiteral("beneficiaire"));
+    const int molecule = m_rows.columnIndex(QStringLiteral("molecule"));
+    std::vector<int> rows;
+    for (int row = 0; row < m_rows.rowCount(); ++row)
+        if (m_rows.rawText(row, insured) == insuredNumber)
+            rows.push_back(row);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        const QDate da = m_rows.value(a, end).toDate(), db = m_rows.value(b, end).toDate();
+        if (da != db)
+            return da < db;
+        const QString ba = m_rows.rawText(a, beneficiary), bb = m_rows.rawText(b, beneficiary);
+        return ba != bb ? ba < bb : m_rows.rawText(a, molecule) < m_rows.rawText(b, molecule);
+    });
+    return rows;
+}
+
+} // namespace ordilux
