@@ -125,9 +125,7 @@ void MainWindow::buildMenu()
 
     QMenu *file = bar->addMenu(QStringLiteral("Fichier"));
     file->setObjectName(QStringLiteral("Fichier1"));
-    m_monthReportAction = item(file, "monthlyReportAction", QStringLiteral("Rapport d'activité du mois…"),
-                               QStringLiteral("calendar_check"), &MainWindow::openMonthReport);
-    file->addSeparator();
+
     m_reconnectAction = item(file, "C1", QStringLiteral("Configurer la connexion à Vaelo Officine"),
                              QStringLiteral("menu_connection"), &MainWindow::reconnect);
     file->addSeparator();
@@ -136,6 +134,9 @@ void MainWindow::buildMenu()
     file->addSeparator();
     m_lockAction = item(file, "V1", QStringLiteral("Vérouiller Ordilux®"), QStringLiteral("menu_lock"),
                         &MainWindow::lock);
+    file->addSeparator();
+    m_monthReportAction = item(file, "monthlyReportAction", QStringLiteral("Rapport d'activité du mois…"),
+                               QStringLiteral("calendar_check"), &MainWindow::openMonthReport);
     file->addSeparator();
     m_quitAction =
         item(file, "Q1", QStringLiteral("Quitter"), QStringLiteral("menu_exit"), &MainWindow::quit);

@@ -7,8 +7,8 @@
 #include "data/connection_guard.h"
 #include "data/query.h"
 #include "pages/speed_settings.h"
-#include "patients/renewals_page.h"
-#include "sales/sales_page.h"
+#include "patients/renewals_statement.h"
+#include "sales/sales_statement.h"
 
 #include <QScopeGuard>
 
@@ -99,8 +99,8 @@ std::vector<DayTurnover> daysTurnover(Query &query, const DaySpan &span)
 SalesFigures salesOf(Query &query, const QDate &month)
 {
     query.loadTemplate(QStringLiteral("sales"));
-    setSalesChoices(query, SalesRange{firstOfMonth(month), lastOfMonth(month)}, QString(), SalesGrouping::Medicine,
-                    QString());
+    setSalesChoices(query, SalesRange{firstOfMonth(month), lastOfMonth(month)}, QString(),
+                    SalesGrouping::Medicine, QString());
     openSalesQuery(query);
     SalesFigures sales;
     const SalesTotals totals = salesTotals(query);

@@ -6,7 +6,7 @@
 // products with their ABC classes (the sales statement); the chronic treatments' observance at the
 // month's end and the renewals that fall due in the first week of the next month.
 #include "analytics/fund_statements.h"
-#include "patients/adherence_page.h"
+#include "patients/adherence_statement.h"
 
 #include <QDate>
 #include <QString>
