@@ -156,6 +156,8 @@ void FundStatement::applyTo(Query &query) const
     query.loadTemplate(templateName);
     for (const auto &[name, value] : macros)
         query.setMacro(name, value);
+    for (const auto &[name, value] : params)
+        query.setParam(name, value);
 }
 
 std::vector<FundStatement> periodStatements(Fund fund, Period period)
@@ -192,6 +194,26 @@ std::vector<FundStatement> annualStatements(Fund fund, bool wholeYear)
             FundStatement{QStringLiteral("req122"),
                           {{where, fundCondition}, {QStringLiteral("D"), QStringLiteral("365")}}},
             withWhere("req126", totalsWhere)};
+}
+
+std::vector<FundStatement> spanStatements(Fund fund, const DaySpan &span, const DaySpan &spanBefore)
+{
+    const char digit = sourceOf(fund).digit;
+    QString condition = QStringLiteral(
+        "(DATE_FACT BETWEEN CAST(:FIRST_DAY AS DATE) AND CAST(:LAST_DAY AS DATE) "
+        "OR DATE_FACT BETWEEN CAST(:FIRST_DAY_BEFORE AS DATE) AND CAST(:LAST_DAY_BEFORE AS DATE))");
+    if (digit != 0)
+        condition += QStringLiteral(" AND ") + annualFundCondition + quoted(digit);
+    const auto day = [](const QDate &date) { return date.toString(Qt::ISODate); };
+    const std::vector<std::pair<QString, QString>> days = {
+        {QStringLiteral("FIRST_DAY"), day(span.first)},
+        {QStringLiteral("LAST_DAY"), day(span.last)},
+        {QStringLiteral("FIRST_DAY_BEFORE"), day(spanBefore.first)},
+        {QStringLiteral("LAST_DAY_BEFORE"), day(spanBefore.last)}};
+    std::vector<FundStatement> statements;
+    for (const char *templateName : {"req120_7", "req120_8", "req126"})
+        statements.push_back(FundStatement{QLatin1String(templateName), {{where, condition}}, days});
+    return statements;
 }
 
 QString periodColumn(Period period)

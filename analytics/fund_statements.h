@@ -5,6 +5,7 @@
 // statements the pages then open.
 #include "analytics/statement_rows.h"
 
+#include <QDate>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -34,7 +35,8 @@ enum class Period
 struct FundStatement
 {
     QString templateName;
-    std::vector<std::pair<QString, QString>> macros; // name, raw value
+    std::vector<std::pair<QString, QString>> macros;      // name, raw value
+    std::vector<std::pair<QString, QString>> params = {}; // name, bound value
 
     void applyTo(Query &query) const;
     bool operator==(const FundStatement &) const = default;
@@ -47,6 +49,19 @@ std::vector<FundStatement> periodStatements(Fund fund, Period period);
 // average invoice, for the three years whole or each cut at today's day and month (the day of
 // the year is read when the statements are made).
 std::vector<FundStatement> annualStatements(Fund fund, bool wholeYear);
+
+// Days from `first` to `last`, both included.
+struct DaySpan
+{
+    QDate first;
+    QDate last;
+    bool operator==(const DaySpan &) const = default;
+};
+
+// The annual operation's totals, boxes and average invoice (req120_7, req120_8, req126) over two
+// spans of days of two different years instead of whole years: each statement gives one row per
+// year that has invoices in its span, the days bound as values.
+std::vector<FundStatement> spanStatements(Fund fund, const DaySpan &span, const DaySpan &spanBefore);
 
 // The column that numbers the periods of a result: Q (1 to 4) or S (1 or 2).
 QString periodColumn(Period period);

@@ -4,7 +4,9 @@
 #include "analytics/monthly_charts.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace ordilux {
 
@@ -14,8 +16,18 @@ MonthlyPage::MonthlyPage(Connection *connection, QWidget *parent) : QWidget(pare
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
+    auto *left = new QVBoxLayout;
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(4);
     m_tiles = new DayAndBatchTiles(this);
-    row->addWidget(m_tiles);
+    left->addWidget(m_tiles, 1);
+    m_reportButton = new QPushButton(QStringLiteral("Rapport d'activité du mois…"), this);
+    m_reportButton->setObjectName(QStringLiteral("monthlyReportButton"));
+    m_reportButton->setToolTip(QStringLiteral("Le mois sur papier ou en PDF, graphiques compris"));
+    m_reportButton->setCursor(Qt::PointingHandCursor);
+    left->addWidget(m_reportButton);
+    row->addLayout(left);
+    connect(m_reportButton, &QPushButton::clicked, this, &MonthlyPage::monthlyReportRequested);
     m_charts = new MonthlyCharts(connection, this);
     row->addWidget(m_charts, 1);
 

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QPushButton;
+
 namespace ordilux {
 
 class Connection;
@@ -20,12 +22,18 @@ public:
 
     DayAndBatchTiles *tiles() const { return m_tiles; }
     MonthlyCharts *charts() const { return m_charts; }
+    // Under the tiles: opens the month's activity report (monthlyReportRequested).
+    QPushButton *reportButton() const { return m_reportButton; }
 
     void fixFirstShowHeights() override;
+
+Q_SIGNALS:
+    void monthlyReportRequested();
 
 private:
     DayAndBatchTiles *m_tiles = nullptr;
     MonthlyCharts *m_charts = nullptr;
+    QPushButton *m_reportButton = nullptr;
 };
 
 } // namespace ordilux

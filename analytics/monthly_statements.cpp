@@ -14,6 +14,15 @@ const QString lastFourYearsMonth = QStringLiteral(
     "EXTRACT(YEAR FROM CURRENT_DATE)-2, EXTRACT(YEAR FROM CURRENT_DATE)-3) AND EXTRACT(MONTH FROM "
     "DATE_FACT)=");
 
+const QString daySpan =
+    QStringLiteral("DATE_FACT BETWEEN CAST(:FIRST_DAY AS DATE) AND CAST(:LAST_DAY AS DATE)");
+
+void bindDays(Query &query, const QDate &firstDay, const QDate &lastDay)
+{
+    query.setParam(QStringLiteral("FIRST_DAY"), firstDay.toString(Qt::ISODate));
+    query.setParam(QStringLiteral("LAST_DAY"), lastDay.toString(Qt::ISODate));
+}
+
 } // namespace
 
 void overviewFirstHalfStatement(Query &query)
@@ -39,6 +48,25 @@ std::vector<QueryStep> monthComparisonStatements(int month)
                 query.loadTemplate(QStringLiteral("req120_6"));
                 query.setMacro(QStringLiteral("Where"), where);
             }};
+}
+
+QueryStep monthSpanTotalsStatement(const QDate &firstDay, const QDate &lastDay)
+{
+    const QDate first(firstDay.year(), firstDay.month(), 1);
+    const QDate last(lastDay.year(), lastDay.month(), lastDay.daysInMonth());
+    return [=](Query &query) {
+        query.loadTemplate(QStringLiteral("req120_3"));
+        query.setMacro(QStringLiteral("Where"), daySpan);
+        bindDays(query, first, last);
+    };
+}
+
+QueryStep dayTurnoverStatement(const QDate &firstDay, const QDate &lastDay)
+{
+    return [=](Query &query) {
+        query.loadTemplate(QStringLiteral("month_days"));
+        bindDays(query, firstDay, lastDay);
+    };
 }
 
 } // namespace ordilux

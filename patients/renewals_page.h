@@ -3,6 +3,7 @@
 // out in the last ten, one row per beneficiary and treatment, and under them the boxes those
 // renewals will take, per medicine. Printed and saved as PDF through the report engine.
 #include "pages/statement_page.h"
+#include "patients/renewals_statement.h"
 
 #include <QString>
 #include <memory>
@@ -12,24 +13,6 @@ class QCheckBox;
 class QComboBox;
 
 namespace ordilux {
-
-// What the shown renewals of one medicine take: its patients and the boxes served last time.
-struct MedicineNeed
-{
-    QString designation;
-    QString dci;
-    int patients = 0;
-    qint64 boxes = 0;
-};
-
-// The needs of the renewals statement's rows, by boxes (descending), then designation.
-std::vector<MedicineNeed> medicineNeeds(const Query &renewals);
-
-// The renewals statement's choices, as bound parameters.
-void setRenewalsChoices(Query &query, int windowDays, bool includeOverdue, const QString &fund);
-
-// The overdue treatments shown with the overdue box ticked: those that ran out in these last days.
-inline constexpr int overdueDays = 10;
 
 class RenewalsPage : public StatementPage
 {

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QPolygonF>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -49,9 +50,21 @@ struct PlacedBox
     int style = 0;
 };
 
+// A line through points in millimetres from the page's top-left corner (a chart's curve), drawn
+// in its style's frame colour and width, with a dot of `dot` millimetres at each point when given.
+// It is drawn once the first `afterBoxes` boxes of its page are drawn, before the others.
+struct PlacedLine
+{
+    QPolygonF points;
+    int style = 0;
+    double dot = 0;
+    std::size_t afterBoxes = 0;
+};
+
 struct PreparedPage
 {
-    std::vector<PlacedBox> boxes; // in drawing order
+    std::vector<PlacedBox> boxes;  // in drawing order
+    std::vector<PlacedLine> lines; // by afterBoxes
 };
 
 // The pages of a report, ready for the painter; they no longer need the rows.

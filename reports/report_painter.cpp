@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPen>
 
 namespace ordilux::report {
 
@@ -56,6 +57,27 @@ void drawFrame(QPainter &painter, const QRectF &rect, const BoxStyle &style)
         painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), width), colour);
     if (style.frameSides & FrameBottom)
         painter.fillRect(QRectF(rect.left(), rect.bottom() - width, rect.width(), width), colour);
+}
+
+void drawLine(QPainter &painter, const PlacedLine &line, const BoxStyle &style)
+{
+    QPolygonF points;
+    for (const QPointF &point : line.points)
+        points << point * unitsPerMillimetre;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(style.frameColour, style.frameWidth * unitsPerMillimetre, Qt::SolidLine, Qt::RoundCap,
+                        Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(points);
+    if (line.dot > 0) {
+        const double radius = line.dot * unitsPerMillimetre / 2;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(style.frameColour);
+        for (const QPointF &point : points)
+            painter.drawEllipse(point, radius, radius);
+    }
+    painter.restore();
 }
 
 // The French thousands separator is a narrow no-break space that the report faces lack (the
@@ -124,7 +146,7 @@ void paintPage(QPainter &painter, const PreparedReport &report, int page)
         return *it;
     };
 
-    for (const PlacedBox &box : report.pages[size_t(page)].boxes) {
+    const auto drawBox = [&](const PlacedBox &box) {
         const BoxStyle &style = report.styles[size_t(box.style)];
         const QRectF rect = scaled(box.rect);
         if (style.fill.isValid())
@@ -132,7 +154,7 @@ void paintPage(QPainter &painter, const PreparedReport &report, int page)
         if (style.frameSides)
             drawFrame(painter, rect, style);
         if (box.text.isEmpty())
-            continue;
+            return;
         const QString text = withFaceBlanks(box.text);
         const QFont &font = fontFor(style);
         painter.setFont(font);
@@ -151,7 +173,19 @@ void paintPage(QPainter &painter, const PreparedReport &report, int page)
             flags |= Qt::TextDontClip;
         painter.drawText(rect, flags, text);
         painter.setPen(Qt::NoPen);
+    };
+
+    const PreparedPage &placed = report.pages[size_t(page)];
+    std::size_t nextLine = 0;
+    const auto drawLinesUpTo = [&](std::size_t boxesDrawn) {
+        for (; nextLine < placed.lines.size() && placed.lines[nextLine].afterBoxes <= boxesDrawn; ++nextLine)
+            drawLine(painter, placed.lines[nextLine], report.styles[size_t(placed.lines[nextLine].style)]);
+    };
+    for (std::size_t i = 0; i < placed.boxes.size(); ++i) {
+        drawLinesUpTo(i);
+        drawBox(placed.boxes[i]);
     }
+    drawLinesUpTo(placed.boxes.size());
     painter.restore();
 }
 

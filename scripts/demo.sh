@@ -51,6 +51,12 @@ else
   # (renouvellements.png, renouvellements-apercu.png), the observance page with a household
   # calendar open (observance.png) and the sales page by molecule with a row's brand panel
   # (ventes.png).
+  # The month before today's activity report on the preview page (rapport-apercu.png), its PDF
+  # (rapport.pdf) and a picture of each of its pages (rapport-1.png, rapport-2.png...).
   mkdir -p "$demo/pages"
   QT_QPA_PLATFORM=offscreen "$build/tools/ordilux_page_tour" "$demo/pages" || true
+  if [ -f "$demo/pages/rapport.pdf" ]; then
+    pdftoppm -r 110 -png "$demo/pages/rapport.pdf" "$demo/pages/rapport"
+    echo "Rapport d'activité du mois : $demo/pages/rapport.pdf et ses pages $demo/pages/rapport-*.png"
+  fi
 fi

@@ -86,7 +86,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     if (m_pages->databaseOpen()) {
         m_topBar->versionLabel()->setText(productName() + QStringLiteral("® v") +
-                                versionText(QString(), QStringLiteral("%d.%d.%d.%d")));
+                                          versionText(QString(), QStringLiteral("%d.%d.%d.%d")));
         setWindowTitle(appTitle());
         m_aboutAction->setText(QStringLiteral("A propos de ") + appTitle());
         // The first refresh run waits for the window to show (showEvent).
@@ -102,7 +102,8 @@ MainWindow::~MainWindow() = default;
 QWidget *MainWindow::buildTopBar(QWidget *parent)
 {
     m_topBar = new TopBar(parent);
-    connect(m_topBar->versionLabel(), &ClickableLabel::clicked, this, guardedSlot([this] { openProductPage(); }));
+    connect(m_topBar->versionLabel(), &ClickableLabel::clicked, this,
+            guardedSlot([this] { openProductPage(); }));
     connect(m_topBar->refreshButton(), &QToolButton::clicked, this, guardedSlot([this] { refresh(); }));
     connect(m_topBar->captureButton(), &QToolButton::clicked, this, guardedSlot([this] { captureScreen(); }));
     connect(m_topBar->lockButton(), &QToolButton::clicked, this, guardedSlot([this] { lock(); }));
@@ -124,6 +125,7 @@ void MainWindow::buildMenu()
 
     QMenu *file = bar->addMenu(QStringLiteral("Fichier"));
     file->setObjectName(QStringLiteral("Fichier1"));
+
     m_reconnectAction = item(file, "C1", QStringLiteral("Configurer la connexion à Vaelo Officine"),
                              QStringLiteral("menu_connection"), &MainWindow::reconnect);
     file->addSeparator();
@@ -132,6 +134,9 @@ void MainWindow::buildMenu()
     file->addSeparator();
     m_lockAction = item(file, "V1", QStringLiteral("Vérouiller Ordilux®"), QStringLiteral("menu_lock"),
                         &MainWindow::lock);
+    file->addSeparator();
+    m_monthReportAction = item(file, "monthlyReportAction", QStringLiteral("Rapport d'activité du mois…"),
+                               QStringLiteral("calendar_check"), &MainWindow::openMonthReport);
     file->addSeparator();
     m_quitAction =
         item(file, "Q1", QStringLiteral("Quitter"), QStringLiteral("menu_exit"), &MainWindow::quit);
@@ -149,8 +154,7 @@ void MainWindow::buildMenu()
     m_titleBarItem->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_titleBarItem->setAutoRaise(true);
     m_titleBarItem->setCursor(Qt::PointingHandCursor);
-    connect(m_titleBarItem, &QToolButton::clicked, this,
-            guardedSlot([this] { openProductPage(); }));
+    connect(m_titleBarItem, &QToolButton::clicked, this, guardedSlot([this] { openProductPage(); }));
     bar->setCornerWidget(m_titleBarItem, Qt::TopRightCorner);
 }
 
@@ -190,8 +194,9 @@ void MainWindow::buildPages(QWidget *parent)
     if (const std::optional<RefreshTargets> targets = m_pages->refreshTargets())
         m_refresh->setTargets(*targets);
 
-    m_loginPanel =
-        new LoginPanel(m_pages->tabs(), {m_topBar->captureButton(), m_topBar->refreshButton(), m_topBar->lockButton()}, parent);
+    m_loginPanel = new LoginPanel(
+        m_pages->tabs(), {m_topBar->captureButton(), m_topBar->refreshButton(), m_topBar->lockButton()},
+        parent);
 
     // The login panel lies over the page control, both filling the page area.
     auto *grid = new QGridLayout(parent);
@@ -293,6 +298,13 @@ void MainWindow::closeWrongPasswordPanel()
     m_loginPanel->closeWrongPasswordPanel();
 }
 
+void MainWindow::openMonthReport()
+{
+    // The report shows the pages' figures: not while the login panel covers them.
+    if (!m_loginPanel->isCovering())
+        m_pages->openMonthReport();
+}
+
 void MainWindow::openProductPage()
 {
     openWithShell(productWebAddress());
@@ -363,11 +375,14 @@ void MainWindow::buildShortcuts()
             refresh();
     });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), "lockShortcut", [this] { lock(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_R), "monthlyReportShortcut", [this] { openMonthReport(); });
 
-    // The menu shows the lock's keys; the shortcut above does the work, so that it stays quiet
-    // while the pages are covered.
+    // The menu shows the keys; the shortcuts above do the work, so that they stay quiet while the
+    // pages are covered.
     m_lockAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     m_lockAction->setShortcutContext(Qt::WidgetShortcut);
+    m_monthReportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_monthReportAction->setShortcutContext(Qt::WidgetShortcut);
 }
 
 } // namespace ordilux

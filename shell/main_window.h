@@ -39,6 +39,7 @@ public:
     void captureScreen();           // screen capture of the page control
     void closeWrongPasswordPanel(); // closes the wrong-password panel
     void openProductPage();         // version label and title-bar item: the product's web page
+    void openMonthReport();         // the month's activity report (menu, Ctrl+R)
 
     PageStack &pages() const { return *m_pages; }
     QTabWidget *pageControl() const { return m_pages->tabs(); }
@@ -62,6 +63,7 @@ private:
     TopBar *m_topBar = nullptr;
     QToolButton *m_titleBarItem = nullptr;
     // Menu
+    QAction *m_monthReportAction = nullptr;
     QAction *m_reconnectAction = nullptr;
     QAction *m_changePasswordAction = nullptr;
     QAction *m_lockAction = nullptr;

@@ -5,10 +5,16 @@
 #include "analytics/fund_page.h"
 #include "analytics/monthly_page.h"
 #include "core/clock.h"
+#include "data/connection_guard.h"
 #include "data/data_module.h"
 #include "reports/recap.h"
 #include "reports/recap_page.h"
+#include "reports/report_output.h"
+#include "summaries/month_report.h"
+#include "summaries/month_report_dialog.h"
 #include "ui/page_layout.h"
+#include "ui/prompter.h"
+#include "ui/run_state.h"
 #include "ui/slot_guard.h"
 
 #include <QLayout>
@@ -133,6 +139,39 @@ void PageStack::openRecap(const RecapKind &kind, const QString &countCaption)
         m_previewLeftFor = m_tabs->widget(static_cast<int>(MainPage::Monthly));
         showPage(preview);
     }
+}
+
+void PageStack::openMonthReport()
+{
+    if (m_runs.busy()) {
+        // Its statements never run beside the run's: the dialog opens once the run is over.
+        if (!m_monthReportWaits) {
+            m_monthReportWaits = true;
+            connect(
+                &m_runs, &RunState::runFinished, this,
+                [this] {
+                    m_monthReportWaits = false;
+                    guardedSlot([this] { openMonthReport(); })();
+                },
+                Qt::SingleShotConnection);
+        }
+        return;
+    }
+    Connection &working = requireConnection(connection());
+    const QDate today = clock::today();
+    auto *preview = page<RecapPage>();
+    // "Fermer" goes back to the page the report was asked from.
+    QWidget *from =
+        m_tabs->currentWidget() == frontOf(preview) ? m_previewLeftFor.data() : m_tabs->currentWidget();
+    MonthReportDialog dialog(
+        reportMonths(working, today), today,
+        [&](const QDate &month) { showPreview(prepareMonthReport(working, month, today), from); },
+        [&](const QDate &month) {
+            const Recap report = prepareMonthReport(working, month, today);
+            report::savePdfAndOpen(*report.report, report.pdfProperties, report.pdfPath);
+        },
+        m_tabs->window());
+    prompter().execModal(dialog);
 }
 
 void PageStack::showDistribution(DistributionKind kind)

@@ -102,6 +102,10 @@ public:
     // A tile's click: its recap on the preview page, unless the tile's count is "0".
     void openDayRecap(int daysBack);
     void openBatchRecap(QChar fundDigit);
+    // The month's activity report: its dialog over the window, from which the report goes to the
+    // preview page (its "Fermer" back to the page shown now) or to its PDF on the desktop. Asked
+    // during a refresh run, the dialog opens at the run's end.
+    void openMonthReport();
     // The distribution buttons of the all-funds page: the window filled for the kind, shown on
     // its page; a failing fill changes nothing on screen but the error box.
     void showDistribution(DistributionKind kind);
@@ -131,6 +135,7 @@ private:
     std::vector<QWidget *> m_made;   // what each row made (the hosted widget for hosted rows)
     std::vector<QWidget *> m_hosted; // hosted widgets, hidden until the first show
     QPointer<QWidget> m_previewLeftFor;
+    bool m_monthReportWaits = false; // asked during a run: opens at its end
 };
 
 } // namespace ordilux

@@ -52,6 +52,8 @@ const std::vector<PageRow> &pageRows()
                  [&stack](int daysBack) { guardedSlot([&] { stack.openDayRecap(daysBack); })(); });
              QObject::connect(page->tiles(), &DayAndBatchTiles::batchTileClicked, &stack,
                               [&stack](QChar fund) { guardedSlot([&] { stack.openBatchRecap(fund); })(); });
+             QObject::connect(page, &MonthlyPage::monthlyReportRequested, &stack,
+                              guardedSlot([&stack] { stack.openMonthReport(); }));
              return page;
          }},
         {"select_all", "Tous", "CNAS & CASNOS", nullptr, nullptr,

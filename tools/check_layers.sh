@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a folder of a higher layer than its own. The folders are the
 # layers, ground floor first: core, data, ui, analytics and reports (side by side), pages, lookups
-# and the subject folders patients and sales (side by side), shell, then main.cpp. Tests,
-# benchmarks and tools stand beside them and may include any layer. Two folders of one rank may
-# not include each other either.
+# and the subject folders patients and sales (side by side), summaries, shell, then main.cpp.
+# Tests, benchmarks and tools stand beside them and may include any layer. Two folders of one rank
+# may not include each other either.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
@@ -16,7 +16,8 @@ rank() {
     analytics | reports) echo 4 ;;
     pages) echo 5 ;;
     lookups | patients | sales) echo 6 ;;
-    shell) echo 7 ;;
+    summaries) echo 7 ;;
+    shell) echo 8 ;;
     *) echo 0 ;;
     esac
 }
@@ -34,7 +35,7 @@ while IFS= read -r file; do
             status=1
         fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(find core ui data analytics reports pages lookups patients sales shell -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+done < <(find core ui data analytics reports pages lookups patients sales summaries shell -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
 
 if [ "$status" -eq 0 ]; then
     echo "layers: every include points to its own folder or one below"

@@ -2,18 +2,22 @@
 // the demo database (settings from $XDG_DATA_HOME/Ordilux, as the program reads them), the empty
 // demo password given, then one PNG per page and sub-page shown, the renewals page with its
 // list on the preview page, the observance page with a household's calendar open, and the sales
-// page by molecule with a row's brand panel, into the
-// folder given.
+// page by molecule with a row's brand panel, and the month before today's activity report on the
+// preview page with its PDF, into the folder given.
 #include "analytics/fund_page.h"
 #include "analytics/monthly_charts.h"
 #include "analytics/monthly_page.h"
+#include "core/clock.h"
 #include "core/desktop_services.h"
 #include "data/data_module.h"
 #include "patients/adherence_page.h"
 #include "patients/renewals_page.h"
+#include "reports/pdf_export.h"
+#include "reports/recap.h"
 #include "sales/sales_page.h"
 #include "shell/login_panel.h"
 #include "shell/main_window.h"
+#include "summaries/month_report.h"
 #include "ui/connection_steps.h"
 #include "ui/grid/data_grid.h"
 #include "ui/slot_guard.h"
@@ -117,7 +121,24 @@ int main(int argc, char **argv)
         ++saved;
     else
         std::fprintf(stderr, "sales page without brands or not written\n");
+    // The month before today's activity report on the preview page, and its PDF beside the pictures
+    // (scripts/demo.sh draws its pages with pdftoppm).
+    window.pageControl()->setCurrentIndex(0);
+    QApplication::processEvents();
+    const QDate today = clock::today();
+    const QDate month = QDate(today.year(), today.month(), 1).addMonths(-1);
+    try {
+        const Recap report = prepareMonthReport(module.workingConnection, month, today);
+        window.pages().showPreview(report, window.pages().page<MonthlyPage>());
+        QApplication::processEvents();
+        if (window.grab().save(folder.filePath(QStringLiteral("rapport-apercu.png"))))
+            ++saved;
+        report::exportPdf(*report.report, report.pdfProperties, folder.filePath(QStringLiteral("rapport.pdf")));
+        ++saved;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "monthly report: %s\n", error.what());
+    }
     window.pageControl()->setCurrentIndex(0);
     std::printf("%d captures dans %s\n", saved, qPrintable(folder.absolutePath()));
-    return saved == 16 ? 0 : 1;
+    return saved == 18 ? 0 : 1;
 }

@@ -10,11 +10,19 @@
 -- only the invoices since then (the period) are read, through the invoice-date index, and their
 -- lines through the invoice-number index. The lateral sub-selects with OFFSET 0 keep the planner
 -- from hashing every line of the pharmacy: it cannot know how short the period is.
--- :FUND is empty for every fund, or CNAS or CASNOS.
-WITH bounds AS MATERIALIZED (
-SELECT CURRENT_DATE - CAST(:LATE AS INTEGER) AS first_end,
-CURRENT_DATE + CAST(:DAYS AS INTEGER) AS last_end,
-CURRENT_DATE - CAST(:LATE AS INTEGER) - COALESCE((SELECT MAX(duree_trait) FROM detail_fact), 0) AS first_day
+-- :FUND is empty for every fund, or CNAS or CASNOS. The days count from :TODAY, the server's
+-- CURRENT_DATE when it is empty; a day given reads only the dispensings up to that day, as they
+-- stood on its evening.
+WITH day AS MATERIALIZED (
+SELECT COALESCE(CAST(NULLIF(CAST(:TODAY AS TEXT), '') AS DATE), CURRENT_DATE) AS today,
+COALESCE(CAST(NULLIF(CAST(:TODAY AS TEXT), '') AS DATE), DATE 'infinity') AS last_known
+),
+bounds AS MATERIALIZED (
+SELECT d.today, d.last_known,
+d.today - CAST(:LATE AS INTEGER) AS first_end,
+d.today + CAST(:DAYS AS INTEGER) AS last_end,
+d.today - CAST(:LATE AS INTEGER) - COALESCE((SELECT MAX(duree_trait) FROM detail_fact), 0) AS first_day
+FROM day d
 ),
 medicine_treatment AS (
 SELECT m.num_enr,
@@ -29,7 +37,7 @@ FROM (SELECT f.num_assure, COALESCE(f.rang_ad, '') rang_ad, df.num_enr
 FROM facture f
 CROSS JOIN LATERAL (SELECT d.num_enr, d.duree_trait FROM detail_fact d
 WHERE d.num_fact = f.num_fact OFFSET 0) df
-WHERE f.date_fact >= (SELECT first_day FROM bounds)
+WHERE f.date_fact >= (SELECT first_day FROM bounds) AND f.date_fact <= (SELECT last_known FROM bounds)
 AND df.duree_trait > 40 AND f.date_fact::DATE + df.duree_trait >= (SELECT first_end FROM bounds)
 OFFSET 0) l
 JOIN medicine_treatment t ON t.num_enr = l.num_enr
@@ -42,7 +50,7 @@ df.num_enr, df.qte, df.duree_trait
 FROM facture f
 CROSS JOIN LATERAL (SELECT d.num_enr, d.qte, d.duree_trait FROM detail_fact d
 WHERE d.num_fact = f.num_fact OFFSET 0) df
-WHERE f.date_fact >= (SELECT first_day FROM bounds)
+WHERE f.date_fact >= (SELECT first_day FROM bounds) AND f.date_fact <= (SELECT last_known FROM bounds)
 AND (f.num_assure, COALESCE(f.rang_ad, '')) IN (SELECT o.num_assure, o.rang_ad FROM open_treatments o)
 OFFSET 0) l
 JOIN medicine_treatment t ON t.num_enr = l.num_enr
@@ -67,7 +75,7 @@ FROM dispensings s, bounds
 WHERE s.latest = 1 AND s.qsp > 40
 AND s.date_fact + s.qsp BETWEEN bounds.first_end AND bounds.last_end
 )
-SELECT d.echeance, d.echeance - CURRENT_DATE j_restants,
+SELECT d.echeance, d.echeance - (SELECT today FROM bounds) j_restants,
 CONCAT(b.nom,' ', b.prenom)::VARCHAR(50) benificiaire,
 concat(d.num_assure, '-', d.rang_ad)::VARCHAR(15) num_ass,
 d.caisse,

@@ -18,8 +18,8 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
-#include <QFontMetricsF>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -173,6 +173,35 @@ TEST_F(RenewalsTest, StatementKeepsTheLatestLongDispensingOfEachTreatmentDueInTh
     EXPECT_EQ(needs, (QStringList{"LEVOTHYROX 50 B/30 COMPRIME|LEVOTHYROXINE|2|4",
                                   "GLUCOPHAGE 850 B/30 COMPRIME|METFORMINE|1|3",
                                   "TAHOR 20 B/30 COMPRIME|ATORVASTATINE|1|2"}));
+}
+
+// The days counted from a day given (the monthly report binds its month's end): only the
+// dispensings up to that day count, so a renewal made since is not yet known. Fifteen days ago,
+// with a 30-day window: SAIDI's GLUFORMIN (10 days ago) had not come, his GLUCOPHAGE ran out in
+// 17 days; LARBI's and KACI's later short dispensings had come; MANSOURI, 11 days overdue today,
+// was 4 days from running out. The server's today given gives what the page shows.
+TEST_F(RenewalsTest, ADayGivenSeesOnlyTheDispensingsUpToThatDay)
+{
+    const auto rowsOn = [this](const QDate &day, int days, bool overdue) {
+        Query query(connection);
+        query.loadTemplate(QStringLiteral("renewals"));
+        setRenewalsChoices(query, days, overdue, QString(), day);
+        query.open();
+        QStringList rows;
+        for (; !query.eof(); query.next())
+            rows << QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(query.fieldText(QStringLiteral("benificiaire")),
+                             query.fieldText(QStringLiteral("j_restants")),
+                             query.fieldText(QStringLiteral("qte")), query.fieldText(QStringLiteral("qsp")),
+                             query.fieldText(QStringLiteral("num_fact")));
+        return rows;
+    };
+    EXPECT_EQ(
+        rowsOn(serverToday.addDays(-15), 30, false),
+        (QStringList{"MANSOURI LINA 4 1 60 F04", "ZERROUK NADIA 5 2 60 F03", "BOUZID AMINA 15 2 60 F08",
+                     "SAIDI OMAR 17 3 90 F05", "BENALI AHMED 18 3 90 F01", "HADDAD KARIM 23 2 60 F10"}));
+    for (const bool overdue : {false, true})
+        EXPECT_EQ(rowsOn(serverToday, 30, overdue), rowsOn(QDate(), 30, overdue));
 }
 
 // The statement against the slower text it replaced (tests/fixtures/renewals_reference.sql), which
@@ -403,8 +432,8 @@ TEST_F(RenewalsPageTest, PdfOnTheDesktopHoldsTheRowsByDueDateThenTheNeeds)
     page->printButton()->click();
     ASSERT_TRUE(handed.has_value());
     EXPECT_EQ(handed->pdfPath, file);
-    EXPECT_EQ(handed->pdfProperties.title,
-              QStringLiteral("Renouvellements à venir - ") + serverToday.toString(QStringLiteral("dd/MM/yyyy")));
+    EXPECT_EQ(handed->pdfProperties.title, QStringLiteral("Renouvellements à venir - ") +
+                                               serverToday.toString(QStringLiteral("dd/MM/yyyy")));
     ASSERT_NE(handed->report, nullptr);
     EXPECT_EQ(handed->report->pageCount(), 1);
     EXPECT_TRUE(handed->report->pageTexts(0).contains(QStringLiteral("HADDAD KARIM")));

@@ -129,15 +129,17 @@ TEST_F(MainWindowFrame, MenuItemsAndTitleBarItem)
     for (QAction *item : menus[0]->menu()->actions())
         fileItems << (item->isSeparator() ? QStringLiteral("-")
                                           : item->objectName() + QLatin1Char('=') + item->text());
-    EXPECT_EQ(fileItems, QStringList({QStringLiteral("C1=Configurer la connexion à Vaelo Officine"),
-                                      QStringLiteral("-"), QStringLiteral("M1=Modifier le mot de passe"),
-                                      QStringLiteral("-"), QStringLiteral("V1=Vérouiller Ordilux®"),
-                                      QStringLiteral("-"), QStringLiteral("Q1=Quitter")}));
+    EXPECT_EQ(fileItems,
+              QStringList({QStringLiteral("C1=Configurer la connexion à Vaelo Officine"), QStringLiteral("-"),
+                           QStringLiteral("M1=Modifier le mot de passe"), QStringLiteral("-"),
+                           QStringLiteral("V1=Vérouiller Ordilux®"), QStringLiteral("-"),
+                           QStringLiteral("monthlyReportAction=Rapport d'activité du mois…"),
+                           QStringLiteral("-"), QStringLiteral("Q1=Quitter")}));
     const QList<QAction *> helpItems = menus[1]->menu()->actions();
     ASSERT_EQ(helpItems.size(), 1);
     EXPECT_EQ(helpItems[0]->objectName(), QStringLiteral("A2"));
     EXPECT_EQ(helpItems[0]->text(), QStringLiteral("A propos de Ordilux®2023"));
-    for (const char *name : {"C1", "M1", "V1", "Q1", "A2"})
+    for (const char *name : {"C1", "M1", "V1", "monthlyReportAction", "Q1", "A2"})
         EXPECT_FALSE(action(QLatin1String(name))->icon().isNull()) << name;
 
     auto *titleItem = widget<QToolButton>(QStringLiteral("sTitleBar1"));
