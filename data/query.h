@@ -69,13 +69,13 @@ public:
     // Throws DatabaseError with the database layer's message. Opening an open query runs its
     // statement again. A parameter of the statement that was never set throws AppError.
     void open();
-    // Opens the statement as open() does, its rows fetched in two parts through a cursor: the
-    // first `firstRows`, then, when more follow, `firstPart` is called with the query open on
-    // those rows (a window paints them while the server works out the rest), then the rest,
-    // added to them before this returns. For a statement that gives its first rows long before
-    // its last. The same rows, order and errors as open(); a failure after the first part (the
-    // rest, or `firstPart` itself) leaves the query closed and propagates. With a statement pool
-    // attached to the connection, simply open().
+    // Opens the statement (one that returns rows) as open() does, its rows fetched in two parts
+    // through a cursor: the first `firstRows`; when they are that many, so that more may follow,
+    // `firstPart` is called with the query open on them (a window paints them while the server
+    // works out the rest); then the rest, added to them before this returns. For a statement that
+    // gives its first rows long before its last. The same rows, order and errors as open(); a
+    // failure after the first part (the rest, or `firstPart` itself) leaves the query closed and
+    // propagates. With a statement pool attached to the connection, simply open().
     void openInParts(int firstRows, const std::function<void()> &firstPart);
     void close();
     bool isOpen() const;
