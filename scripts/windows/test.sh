@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Windows test programs (built by scripts/windows/build.sh) under Wine, in a fresh Wine
 # prefix for an account whose name has an accent and a blank: settings in every encoding, the
-# hidden config.ini, files saved under accented names, the version resource, the updater's end,
-# and the pure parts (formats, password, template preprocessor, day conditions).
+# hidden config.ini, files saved under accented names, the version resource, the updater's window
+# and end, a file opened by the shell, sounds from memory, and the pure parts (formats, password,
+# template preprocessor, day conditions).
 set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
@@ -13,6 +14,8 @@ TESTS="$BUILD/wine-tests"
 . "$HERE/wine-env.sh"
 trap wine_stop EXIT
 wine_prefix tests
+# The updater's window test makes a window: an X screen of its own.
+wine_display
 failed=()
 for program in "$TESTS"/test_*.exe; do
   name="$(basename "$program" .exe)"

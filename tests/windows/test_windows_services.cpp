@@ -1,6 +1,7 @@
 // The Windows forms of the desktop services, run under Wine: folders from the known-folders API,
 // config.ini in every encoding a Windows editor writes and kept hidden across writes, files saved
-// under names with accents and blanks, the program's version resource and the updater's end.
+// under names with accents and blanks, the program's version resource, the updater's window and
+// end, a file opened by the shell and the sounds played from memory.
 #include "core/desktop_services.h"
 #include "core/file_saving.h"
 #include "core/platform.h"
@@ -13,6 +14,9 @@
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -208,4 +212,70 @@ TEST(Updater, EveryProcessOfItsNameIsEndedAndOthersAreLeft)
 TEST(Updater, NoWindowOfAnotherTitleCounts)
 {
     EXPECT_FALSE(topLevelWindowExists(QStringLiteral("Ordilux® - Updater")));
+}
+
+// The updater's window is looked for by its exact title among the top-level windows, shown or not.
+TEST(Updater, ItsWindowIsFoundByItsTitleWhileItExists)
+{
+    const QString title = QStringLiteral("Ordilux® - Updater");
+    const HWND window = CreateWindowExW(0, L"STATIC", title.toStdWString().c_str(), WS_OVERLAPPEDWINDOW, 0, 0,
+                                        200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr) << "no window could be made (is there a display?)";
+    EXPECT_TRUE(topLevelWindowExists(title));
+    EXPECT_FALSE(topLevelWindowExists(QStringLiteral("Ordilux® - Updater (2)")));
+    EXPECT_FALSE(topLevelWindowExists(QStringLiteral("Ordilux® - Update")));
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    EXPECT_TRUE(topLevelWindowExists(title));
+    DestroyWindow(window);
+    EXPECT_FALSE(topLevelWindowExists(title));
+}
+
+// "Open" goes to the shell as Explorer's double click does: a command file in a folder whose name
+// has accents and blanks runs, and writes its mark beside itself.
+TEST(Shell, OpensAFileUnderAFolderNamedWithAccentsAndBlanks)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + QStringLiteral("/Récapitulatifs été 2026");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString command = folder + QStringLiteral("/marque.cmd");
+    writeBytes(command, QByteArray("@echo ouvert>\"%~dp0ouvert.txt\"\r\n"));
+    const QString mark = folder + QStringLiteral("/ouvert.txt");
+    platform::openWithDesktop(command, false);
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(mark) && waited.elapsed() < 30000)
+        QThread::msleep(100);
+    ASSERT_TRUE(QFileInfo::exists(mark)) << "the shell did not run " << command.toStdString();
+    QThread::msleep(200); // the command may still be writing
+    EXPECT_TRUE(readBytes(mark).startsWith("ouvert"));
+}
+
+// The sounds are played from memory, asynchronously: a short wave, then a damaged one and none
+// at all, none of which may block or bring the program down (a machine may have no audio).
+TEST(Sound, AWavePlaysFromMemoryAndADamagedOneIsLeftSilent)
+{
+    static QByteArray wave;
+    if (wave.isEmpty()) {
+        const quint32 rate = 8000, samples = 800;
+        const auto le32 = [](quint32 v) {
+            return QByteArray({char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)});
+        };
+        const auto le16 = [](quint16 v) { return QByteArray({char(v & 0xFF), char(v >> 8)}); };
+        wave = "RIFF" + le32(36 + samples) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate) + le32(rate) +
+               le16(1) + le16(8) + "data" + le32(samples);
+        for (quint32 i = 0; i < samples; ++i)
+            wave.append(char((i / 8) % 2 ? 0xC0 : 0x40));
+    }
+    static const QByteArray damaged("RIFF\x10\x00\x00\x00WAVEfmt garbage", 24);
+    QElapsedTimer took;
+    took.start();
+    platform::playWave(QStringLiteral("bip"), wave);
+    platform::playWave(QStringLiteral("abime"), damaged);
+    platform::playWave(QStringLiteral("rien"), QByteArray());
+    EXPECT_LT(took.elapsed(), 5000) << "played asynchronously";
+    QThread::msleep(300);
+    platform::playWave(QStringLiteral("bip"), wave);
+    QThread::msleep(200);
+    SUCCEED();
 }
