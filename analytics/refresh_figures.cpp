@@ -26,19 +26,6 @@ const QString cut = QStringLiteral("cut");
 
 constexpr int everyMonth = 0xFFF;
 
-QString fundCode(Fund fund)
-{
-    switch (fund) {
-    case Fund::Cnas:
-        return QStringLiteral("1");
-    case Fund::Casnos:
-        return QStringLiteral("2");
-    case Fund::All:
-        break;
-    }
-    return QStringLiteral("");
-}
-
 QString periodKind(Period period)
 {
     return period == Period::Quarter ? QStringLiteral("quarter") : QStringLiteral("half");
@@ -214,6 +201,19 @@ const Value *BoxFigures::boxes(const QString &kind, int year, int part, const QS
 {
     const auto found = m_boxes.find(std::tuple{kind, year, part, fund});
     return found == m_boxes.end() ? nullptr : &found->second;
+}
+
+QString fundCode(Fund fund)
+{
+    switch (fund) {
+    case Fund::Cnas:
+        return QStringLiteral("1");
+    case Fund::Casnos:
+        return QStringLiteral("2");
+    case Fund::All:
+        break;
+    }
+    return QStringLiteral("");
 }
 
 StatementRows batchRows(const InvoiceFigures &figures)

@@ -6,6 +6,7 @@
 #include "analytics/fund_statements.h"
 #include "analytics/statement_rows.h"
 
+#include <QDate>
 #include <QString>
 #include <map>
 #include <tuple>
@@ -65,6 +66,18 @@ private:
     int m_thisYear = 0;
     std::map<std::tuple<QString, int, int, QString>, std::optional<QString>> m_boxes;
 };
+
+// A whole run's figures, kept once the run succeeded for what reads the same figures afterwards
+// (the month's report), with the workstation's day the run began.
+struct RefreshFigures
+{
+    InvoiceFigures invoices;
+    BoxFigures boxes;
+    QDate day;
+};
+
+// A fund as the run's figures name it: "" every fund, "1" CNAS, "2" CASNOS.
+QString fundCode(Fund fund);
 
 // The rows of the statements the run and its pages give, each from the figures:
 // req120, the current batches.

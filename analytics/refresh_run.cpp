@@ -144,6 +144,16 @@ public:
         };
     }
 
+    // Both statements' figures, handed over once every fill is done.
+    std::shared_ptr<const RefreshFigures> release(const QDate &day)
+    {
+        auto figures = std::make_shared<const RefreshFigures>(
+            RefreshFigures{std::move(*m_invoices), std::move(*m_boxes), day});
+        m_invoices.reset();
+        m_boxes.reset();
+        return figures;
+    }
+
 private:
     Query m_invoiceQuery;
     Query m_boxQuery;
@@ -191,7 +201,8 @@ void runRefresh(const RefreshTargets &targets, Connection &connection,
 {
     QElapsedTimer elapsed;
     elapsed.start();
-    const int month = clock::today().month();
+    const QDate runDay = clock::today();
+    const int month = runDay.month();
     // Whatever the run sends, the working connection is closed at its end.
     const ConnectionCloser closedAtTheEnd(connection);
     std::optional<RunStatements> statements;
@@ -249,6 +260,11 @@ void runRefresh(const RefreshTargets &targets, Connection &connection,
     }
 
     // Reached only when every statement succeeded: a failed run leaves the previous duration.
+    if (statements && options.figuresKept) {
+        statements->invoices();
+        statements->boxes();
+        options.figuresKept(statements->release(runDay));
+    }
     setStatus2(durationText(elapsed.elapsed()));
 }
 

@@ -10,12 +10,14 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace ordilux {
 
 class Connection;
 class DayAndBatchTiles;
 class FundPage;
+struct RefreshFigures;
 class MonthlyCharts;
 
 // What the run fills. Without the monthly charts or the comparison pages, their steps are left out.
@@ -37,6 +39,8 @@ struct RefreshOptions
     // Told of the statements done out of the planned ones, after each and about every 40 ms
     // while the run waits for the server (a window can paint meanwhile).
     std::function<void(int done, int planned)> progress;
+    // Given the run's figures when a whole run (one that fills pages) succeeded.
+    std::function<void(std::shared_ptr<const RefreshFigures>)> figuresKept = {};
 };
 
 // A failing statement ends the run where its figures are first needed: the invoices' at the

@@ -3,6 +3,7 @@
 // to psql running the same statement with the same choices written in. See bench/README.md
 // ("Observance").
 #include "bench/bench_env.h"
+#include "bench/refresh_pages.h"
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/query.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 using namespace ordilux;
 
@@ -58,6 +61,51 @@ void BM_Adherence(benchmark::State &state, int months)
     state.counters["traitements"] = page.grid()->shownRowCount();
 }
 
+// Twelve months, every fund and status, against psql running a plain statement of the page's rule
+// (bench/plain_adherence.sql), and the page's statement alone, in turns; as met, each side follows
+// a whole refresh run of the program on the page's connection, as after the login.
+void BM_AdherenceAgainstPlain(benchmark::State &state, bench::Moment moment)
+{
+    constexpr int months = 12;
+    Connection connection(QStringLiteral("FDConnection1"));
+    server->connect(connection);
+    AdherencePage page(&connection, {});
+    page.resize(1600, 900);
+    page.monthsChoice()->setCurrentIndex(page.monthsChoice()->findData(months));
+    page.show();
+    QApplication::processEvents();
+    std::unique_ptr<bench::RefreshPages> refreshed;
+    if (moment == bench::Moment::AsMet)
+        refreshed = std::make_unique<bench::RefreshPages>(connection);
+
+    const QDate today = clock::today();
+    const QString plain = server->plainStatementFile(QStringLiteral("plain_adherence.sql"),
+                                                     {today.toString(Qt::ISODate), QString::number(months)});
+    Query statement(connection);
+    statement.loadTemplate(QStringLiteral("adherence"));
+    setAdherenceChoices(statement, today, AdherenceChoices{months, {}, {}, {}});
+
+    bench::measureAgainstPlain(
+        state, moment == bench::Moment::AsMet ? "observance, telle que rencontrée" : "observance, à chaud",
+        refreshed ? std::function<void()>([&] {
+            runRefresh(refreshed->targets(), connection, [](const QString &) {},
+                       RefreshOptions{refreshSessionCount(), {}});
+        })
+                  : std::function<void()>(),
+        [&] {
+            statement.close();
+            lookup::openLookupQuery(statement); // the page's own session settings
+        },
+        [&] {
+            page.refreshButton()->click();
+            page.grid()->viewport()->repaint();
+            page.householdGrid()->viewport()->repaint();
+            page.chart()->viewport()->repaint();
+        },
+        *server, plain);
+    state.counters["traitements"] = page.grid()->shownRowCount();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -74,6 +122,14 @@ int main(int argc, char **argv)
                                      BM_Adherence, months)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(7);
+    benchmark::RegisterBenchmark("BM_AdherenceAgainstPlain/12_mois_telle_que_rencontree", BM_AdherenceAgainstPlain,
+                                 bench::Moment::AsMet)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(bench::turns(5));
+    benchmark::RegisterBenchmark("BM_AdherenceAgainstPlain/12_mois_a_chaud", BM_AdherenceAgainstPlain,
+                                 bench::Moment::Warm)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(bench::turns(5));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -139,6 +139,21 @@ public:
         return writePsqlFile(m_files.filePath(name), sent, before);
     }
 
+    // A plain statement of a page's rule kept beside the benches (bench/plain_*.sql), for psql in
+    // a file of the bench's folder, its parameters $1, $2... written in as literals of `values`.
+    QString plainStatementFile(const QString &name, const QStringList &values) const
+    {
+        QFile file(QStringLiteral(ORDILUX_SOURCE_DIR "/bench/") + name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "%s introuvable\n", qPrintable(file.fileName()));
+            std::exit(3);
+        }
+        QString text = QString::fromUtf8(file.readAll()).trimmed();
+        if (text.endsWith(QLatin1Char(';')))
+            text.chop(1);
+        return writePsqlFile(m_files.filePath(name), text, values);
+    }
+
     QString runPsql(const QString &file) const { return bench::runPsql(host, port, passFile, file); }
 
     QString host;
@@ -206,6 +221,85 @@ void measurePageSides(State &state, const std::function<void()> &statementAlone,
     state.counters["psql_ms"] = q;
     state.counters["rapport_requete"] = q > 0 ? s / q : 0;
     state.counters["rapport_page"] = q > 0 ? p / q : 0;
+}
+
+// The turns of a bench: ORDILUX_BENCH_TURNS when set, else `fallback`.
+inline int turns(int fallback)
+{
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("ORDILUX_BENCH_TURNS", &ok);
+    return ok && asked > 0 ? asked : fallback;
+}
+
+// When a page is measured against a plain statement of its rule: on a server that has just
+// answered the same (warm), or as the pharmacist meets the page, right after the login's refresh
+// run (`beforeEachSide`: a whole run of the program, which ends with the working connection
+// closed and leaves the server's buffers filled with other pages).
+enum class Moment
+{
+    Warm,
+    AsMet
+};
+
+// The page against psql running a plain statement of its rule, and the page's statement alone
+// through the program's query, in turns (each turn starts one side further on, all of a turn's
+// sides within the same minute or two), each side after `beforeEachSide` when one is given.
+// Counters: the medians, the ratio page ÷ plain statement (of the medians and turn by turn), the
+// lowest and highest of each side and the load average around the sides; each turn is also
+// printed on the error output.
+template <class State>
+void measureAgainstPlain(State &state, const char *label, const std::function<void()> &beforeEachSide,
+                         const std::function<void()> &statementAlone, const std::function<void()> &pagePainted,
+                         const PageBenchServer &server, const QString &plainFile)
+{
+    std::vector<double> statementMs, pageMs, plainMs, loads;
+    QElapsedTimer timer;
+    int turn = 0;
+    for (auto _ : state) {
+        double turnMs[3] = {0, 0, 0};
+        for (int side = 0; side < 3; ++side) {
+            const int which = (side + turn) % 3;
+            if (beforeEachSide)
+                beforeEachSide();
+            loads.push_back(loadAverage());
+            timer.start();
+            if (which == 0) {
+                statementAlone();
+            } else if (which == 1) {
+                pagePainted();
+            } else {
+                const QString error = server.runPsql(plainFile);
+                if (!error.isEmpty()) {
+                    state.SkipWithError(error.toStdString().c_str());
+                    return;
+                }
+            }
+            turnMs[which] = double(timer.nsecsElapsed()) / 1e6;
+        }
+        statementMs.push_back(turnMs[0]);
+        pageMs.push_back(turnMs[1]);
+        plainMs.push_back(turnMs[2]);
+        std::fprintf(stderr, "%s, tour %d : page %.0f ms, requête seule %.0f ms, énoncé simple (psql) %.0f ms, "
+                             "page / énoncé simple %.2f, charge %.1f\n",
+                     label, turn + 1, turnMs[1], turnMs[0], turnMs[2], turnMs[2] > 0 ? turnMs[1] / turnMs[2] : 0,
+                     loads.back());
+        ++turn;
+    }
+    std::vector<double> ratios;
+    for (size_t i = 0; i < pageMs.size(); ++i)
+        ratios.push_back(plainMs[i] > 0 ? pageMs[i] / plainMs[i] : 0);
+    const double p = median(pageMs), q = median(plainMs);
+    state.counters["page_ms"] = p;
+    state.counters["requete_ms"] = median(statementMs);
+    state.counters["simple_psql_ms"] = q;
+    state.counters["page_sur_simple"] = q > 0 ? p / q : 0;
+    state.counters["page_sur_simple_par_tour"] = median(ratios);
+    state.counters["page_min_ms"] = *std::min_element(pageMs.begin(), pageMs.end());
+    state.counters["page_max_ms"] = *std::max_element(pageMs.begin(), pageMs.end());
+    state.counters["simple_min_ms"] = *std::min_element(plainMs.begin(), plainMs.end());
+    state.counters["simple_max_ms"] = *std::max_element(plainMs.begin(), plainMs.end());
+    state.counters["charge_min"] = *std::min_element(loads.begin(), loads.end());
+    state.counters["charge_max"] = *std::max_element(loads.begin(), loads.end());
 }
 
 } // namespace ordilux::bench

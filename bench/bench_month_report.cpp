@@ -1,9 +1,10 @@
 // The month's activity report as the pharmacist meets it: right after a whole refresh run (the
 // login's, with its sessions), which ends with the working connection closed and has filled the
 // server's buffers with other pages. From "Aperçu" to the report's first page painted on the
-// preview, and from "PDF" to the file written; next to psql sending the report's statements (the
-// very texts the program sent, caught on its connection, with the pages' session settings) over
-// one connection, also right after a run. Targets at demo scale 7: 3 s and 4 s.
+// preview, and from "PDF" to the file written, the report taking what it can from the run's
+// figures as the window gives them; next to psql sending the report's statements (the very texts
+// the program sent, caught on its connection, with the pages' session settings) over one
+// connection, also right after a run. Targets at demo scale 7: 3 s and 4 s.
 #include "bench/bench_env.h"
 #include "bench/refresh_pages.h"
 #include "core/clock.h"
@@ -21,7 +22,8 @@ bench::PageBenchServer *server = nullptr;
 
 // The statements the report sends for a month, caught on the connection, with the session settings
 // the pages send them with, for psql.
-QString psqlFileOf(Connection &connection, const QDate &month, const QDate &today, const QString &name)
+QString psqlFileOf(Connection &connection, const QDate &month, const QDate &today, const RefreshFigures *run,
+                  const QString &name)
 {
     QString text;
     connection.setStatementObserver([&text](const SentStatement &sent, qint64) {
@@ -35,7 +37,7 @@ QString psqlFileOf(Connection &connection, const QDate &month, const QDate &toda
                                   QLatin1Char('\''));
         text += statement.trimmed() + QStringLiteral(";\n");
     });
-    prepareMonthReport(connection, month, today);
+    prepareMonthReport(connection, month, today, run);
     connection.setStatementObserver({});
     QFile file(QDir::temp().filePath(name));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -50,7 +52,12 @@ void BM_MonthReport(benchmark::State &state, int monthsBack)
     bench::RefreshPages refreshed(connection);
     const QDate today = clock::today();
     const QDate month = QDate(today.year(), today.month(), 1).addMonths(-monthsBack);
-    const QString file = psqlFileOf(connection, month, today, QStringLiteral("ordilux_bench_month_report.sql"));
+    std::shared_ptr<const RefreshFigures> run;
+    const RefreshOptions options{refreshSessionCount(), {},
+                                 [&run](std::shared_ptr<const RefreshFigures> kept) { run = std::move(kept); }};
+    runRefresh(refreshed.targets(), connection, [](const QString &) {}, options);
+    const QString file =
+        psqlFileOf(connection, month, today, run.get(), QStringLiteral("ordilux_bench_month_report.sql"));
     QTemporaryDir folder;
     const QString pdf = folder.filePath(QStringLiteral("rapport.pdf"));
     report::ReportPreview preview;
@@ -64,17 +71,16 @@ void BM_MonthReport(benchmark::State &state, int monthsBack)
     for (auto _ : state) {
         for (int side = 0; side < 3; ++side) {
             const int which = (side + turn) % 3;
-            runRefresh(
-                refreshed.targets(), connection, [](const QString &) {}, RefreshOptions{refreshSessionCount(), {}});
+            runRefresh(refreshed.targets(), connection, [](const QString &) {}, options);
             timer.start();
             if (which == 0) {
-                const Recap recap = prepareMonthReport(connection, month, today);
+                const Recap recap = prepareMonthReport(connection, month, today, run.get());
                 preview.setReport(recap.report);
                 preview.viewport()->repaint();
                 previewMs.push_back(double(timer.nsecsElapsed()) / 1e6);
                 pages = recap.report->pageCount();
             } else if (which == 1) {
-                const Recap recap = prepareMonthReport(connection, month, today);
+                const Recap recap = prepareMonthReport(connection, month, today, run.get());
                 report::exportPdf(*recap.report, recap.pdfProperties, pdf);
                 pdfMs.push_back(double(timer.nsecsElapsed()) / 1e6);
             } else {

@@ -3,6 +3,7 @@
 // statement with the same choices and session settings written in; then the brand panel's
 // statement for the busiest molecule. See bench/README.md ("Sales by product").
 #include "bench/bench_env.h"
+#include "bench/refresh_pages.h"
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/query.h"
@@ -16,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <benchmark/benchmark.h>
+#include <functional>
+#include <memory>
 
 using namespace ordilux;
 
@@ -71,6 +74,50 @@ void BM_Sales(benchmark::State &state, SalesPeriod period, SalesGrouping groupin
         *server, file);
     state.counters["produits"] = page.grid()->shownRowCount();
     state.counters["grille_ms"] = median(gridMs);
+}
+
+// Twelve months by medicine, every fund, against psql running a plain statement of the page's rule
+// (bench/plain_sales.sql), and the page's statement alone, in turns; as met, each side follows a
+// whole refresh run of the program on the page's connection, as after the login.
+void BM_SalesAgainstPlain(benchmark::State &state, bench::Moment moment)
+{
+    Connection connection(QStringLiteral("FDConnection1"));
+    SalesPage page(server->connect(connection), nullptr);
+    page.resize(1500, 900);
+    page.groupingChoice()->setCurrentIndex(0);
+    page.periodChoice()->setCurrentIndex(int(SalesPeriod::LastTwelveMonths));
+    page.show();
+    QApplication::processEvents();
+    std::unique_ptr<bench::RefreshPages> refreshed;
+    if (moment == bench::Moment::AsMet)
+        refreshed = std::make_unique<bench::RefreshPages>(connection);
+
+    const SalesRange range = page.range();
+    const QString plain = server->plainStatementFile(
+        QStringLiteral("plain_sales.sql"),
+        {range.first.toString(Qt::ISODate), range.last.toString(Qt::ISODate)});
+    Query statement(connection);
+    statement.loadTemplate(QStringLiteral("sales"));
+    setSalesChoices(statement, range, QString(), SalesGrouping::Medicine, QString());
+
+    bench::measureAgainstPlain(
+        state, moment == bench::Moment::AsMet ? "ventes, telles que rencontrées" : "ventes, à chaud",
+        refreshed ? std::function<void()>([&] {
+            runRefresh(refreshed->targets(), connection, [](const QString &) {},
+                       RefreshOptions{refreshSessionCount(), {}});
+        })
+                  : std::function<void()>(),
+        [&] {
+            statement.close();
+            openSalesQuery(statement);
+        },
+        [&] {
+            page.refreshButton()->click();
+            page.grid()->viewport()->repaint();
+            page.chart()->viewport()->repaint();
+        },
+        *server, plain);
+    state.counters["produits"] = page.grid()->shownRowCount();
 }
 
 // The brand panel's statement for the molecule of the first rank over twelve months.
@@ -138,6 +185,14 @@ int main(int argc, char **argv)
                                  SalesGrouping::Molecule)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
+    benchmark::RegisterBenchmark("BM_SalesAgainstPlain/12_mois_medicament_tel_que_rencontre", BM_SalesAgainstPlain,
+                                 bench::Moment::AsMet)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(bench::turns(5));
+    benchmark::RegisterBenchmark("BM_SalesAgainstPlain/12_mois_medicament_a_chaud", BM_SalesAgainstPlain,
+                                 bench::Moment::Warm)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(bench::turns(5));
     benchmark::RegisterBenchmark("BM_Brands/12_mois_premiere_molecule", BM_Brands)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);

@@ -193,6 +193,7 @@ void MainWindow::buildPages(QWidget *parent)
     m_pages = new PageStack(module, module && module->workingConnection.isOpen(), *m_refresh, parent);
     if (const std::optional<RefreshTargets> targets = m_pages->refreshTargets())
         m_refresh->setTargets(*targets);
+    m_pages->setRunFigures([this] { return m_refresh->lastFigures(); });
 
     m_loginPanel = new LoginPanel(
         m_pages->tabs(), {m_topBar->captureButton(), m_topBar->refreshButton(), m_topBar->lockButton()},
@@ -261,6 +262,7 @@ void MainWindow::reconnect()
 {
     if (m_refresh->putOffWhileBusy(RefreshControl::AfterRun::Reconnect, [this] { reconnect(); }))
         return;
+    m_refresh->forgetFigures(); // they may be another database's
     if (DataModule *module = dataModule())
         ordilux::reconnect(*module);
 }

@@ -163,11 +163,12 @@ void PageStack::openMonthReport()
     // "Fermer" goes back to the page the report was asked from.
     QWidget *from =
         m_tabs->currentWidget() == frontOf(preview) ? m_previewLeftFor.data() : m_tabs->currentWidget();
+    const std::shared_ptr<const RefreshFigures> run = m_lastRunFigures ? m_lastRunFigures() : nullptr;
     MonthReportDialog dialog(
         reportMonths(working, today), today,
-        [&](const QDate &month) { showPreview(prepareMonthReport(working, month, today), from); },
+        [&](const QDate &month) { showPreview(prepareMonthReport(working, month, today, run.get()), from); },
         [&](const QDate &month) {
-            const Recap report = prepareMonthReport(working, month, today);
+            const Recap report = prepareMonthReport(working, month, today, run.get());
             report::savePdfAndOpen(*report.report, report.pdfProperties, report.pdfPath);
         },
         m_tabs->window());

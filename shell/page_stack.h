@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -106,6 +107,11 @@ public:
     // preview page (its "Fermer" back to the page shown now) or to its PDF on the desktop. Asked
     // during a refresh run, the dialog opens at the run's end.
     void openMonthReport();
+    // Where the report takes the last refresh run's figures (none by default).
+    void setRunFigures(std::function<std::shared_ptr<const RefreshFigures>()> lastRunFigures)
+    {
+        m_lastRunFigures = std::move(lastRunFigures);
+    }
     // The distribution buttons of the all-funds page: the window filled for the kind, shown on
     // its page; a failing fill changes nothing on screen but the error box.
     void showDistribution(DistributionKind kind);
@@ -136,6 +142,7 @@ private:
     std::vector<QWidget *> m_hosted; // hosted widgets, hidden until the first show
     QPointer<QWidget> m_previewLeftFor;
     bool m_monthReportWaits = false; // asked during a run: opens at its end
+    std::function<std::shared_ptr<const RefreshFigures>()> m_lastRunFigures;
 };
 
 } // namespace ordilux

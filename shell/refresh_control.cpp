@@ -32,6 +32,7 @@ void RefreshControl::run(RunProgress::Input input)
     if (busy() || !m_targets)
         return;
     setBusy(true);
+    m_figures.reset();
     const auto done = qScopeGuard([this] { finish(); });
     RunProgress progress(m_progress, input);
     runRefresh(
@@ -40,7 +41,8 @@ void RefreshControl::run(RunProgress::Input input)
             if (m_duration)
                 m_duration->setText(duration);
         },
-        RefreshOptions{refreshSessionCount(), progress.reporter()});
+        RefreshOptions{refreshSessionCount(), progress.reporter(),
+                       [this](std::shared_ptr<const RefreshFigures> figures) { m_figures = std::move(figures); }});
 }
 
 void RefreshControl::finish()

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -43,6 +44,11 @@ public:
     };
     bool putOffWhileBusy(AfterRun kind, std::function<void()> operation);
 
+    // The figures of the last whole run, if it succeeded and nothing forgot them since (null
+    // otherwise): a run that begins forgets them, and so does a new connection.
+    std::shared_ptr<const RefreshFigures> lastFigures() const { return m_figures; }
+    void forgetFigures() { m_figures.reset(); }
+
 private:
     void finish();
 
@@ -50,6 +56,7 @@ private:
     QPointer<QProgressBar> m_progress;
     QPointer<QLabel> m_duration;
     std::vector<std::pair<AfterRun, std::function<void()>>> m_afterRun;
+    std::shared_ptr<const RefreshFigures> m_figures;
 };
 
 } // namespace ordilux

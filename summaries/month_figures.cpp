@@ -155,7 +155,71 @@ ChronicFigures chronicOf(Query &query, const QDate &month, const QDate &end)
     return chronic;
 }
 
+double numberOf(const std::optional<QString> &value)
+{
+    return value ? value->toDouble() : 0.0;
+}
+
+// A month's figures of a fund in a run's figures, or with `toMonth` its year to date; zero
+// without invoices. The year to date of a month without invoices is that of the last month before
+// it with some.
+PeriodFigures runPeriod(const RefreshFigures &run, int year, int month, const QString &fund, bool toMonth)
+{
+    const QString kind = toMonth ? QStringLiteral("to_month") : QStringLiteral("month");
+    const int firstMonth = toMonth ? 1 : month;
+    PeriodFigures figures;
+    for (int m = month; m >= firstMonth; --m)
+        if (const StatementRows::Row *row = run.invoices.row(kind, year, m, fund)) {
+            const auto value = [&](const char *column) {
+                return run.invoices.value(*row, QLatin1String(column));
+            };
+            figures.turnover = numberOf(value("turnover"));
+            figures.invoices = qint64(numberOf(value("invoices")));
+            figures.surcharges = numberOf(value("maj"));
+            figures.averageInvoice = numberOf(value("average"));
+            break;
+        }
+    for (int m = month; m >= firstMonth; --m)
+        if (const std::optional<QString> *boxes = run.boxes.boxes(kind, year, m, fund)) {
+            figures.boxes = qint64(numberOf(*boxes));
+            break;
+        }
+    figures.insured = run.invoices.beneficiaries(year, fund, toMonth ? (1 << month) - 1 : 1 << (month - 1));
+    return figures;
+}
+
 } // namespace
+
+std::optional<RunMonthFigures> monthFiguresOfRun(const RefreshFigures &run, const QDate &anyDayOfMonth,
+                                                 const ReportPeriods &periods)
+{
+    const QDate month = firstOfMonth(anyDayOfMonth);
+    const QDate monthEnd = lastOfMonth(month);
+    const int thisYear = run.invoices.thisYear();
+    // The run holds the years from three before its own to its own, each whole up to its day: the
+    // month must have ended before the run began, and the year before must be one of them.
+    const bool held = periods.month == DaySpan{month, monthEnd} && run.day.isValid() && run.day > monthEnd &&
+                      run.boxes.thisYear() == thisYear && month.year() <= thisYear &&
+                      month.year() - 1 >= thisYear - 3;
+    if (!held)
+        return std::nullopt;
+    RunMonthFigures figures;
+    for (std::size_t i = 0; i < reportFunds.size(); ++i) {
+        FundFigures &fund = figures.funds[i];
+        fund.fund = reportFunds[i];
+        const QString code = fundCode(fund.fund);
+        fund.month = runPeriod(run, month.year(), month.month(), code, false);
+        fund.monthBefore = runPeriod(run, month.year() - 1, month.month(), code, false);
+        fund.yearToDate = runPeriod(run, month.year(), month.month(), code, true);
+        fund.yearToDateBefore = runPeriod(run, month.year() - 1, month.month(), code, true);
+    }
+    for (int back = 12; back >= 0; --back) {
+        const QDate first = month.addMonths(-back);
+        figures.months.push_back(
+            MonthTurnover{first, runPeriod(run, first.year(), first.month(), QString(), false).turnover});
+    }
+    return figures;
+}
 
 ReportPeriods reportPeriods(const QDate &anyDayOfMonth, const QDate &today)
 {
@@ -179,7 +243,8 @@ std::optional<double> growthRate(double now, double before)
     return (now - before) / before * 100;
 }
 
-MonthFigures gatherMonthFigures(Connection &connection, const QDate &anyDayOfMonth, const QDate &today)
+MonthFigures gatherMonthFigures(Connection &connection, const QDate &anyDayOfMonth, const QDate &today,
+                                const RefreshFigures *run)
 {
     MonthFigures figures;
     figures.month = firstOfMonth(anyDayOfMonth);
@@ -190,16 +255,23 @@ MonthFigures gatherMonthFigures(Connection &connection, const QDate &anyDayOfMon
     const ConnectionCloser closer(connection);
     Query query(connection);
     const auto closeQuery = qScopeGuard([&query] { query.close(); });
-    for (std::size_t i = 0; i < reportFunds.size(); ++i) {
-        FundFigures &fund = figures.funds[i];
-        fund.fund = reportFunds[i];
-        std::tie(fund.month, fund.monthBefore) =
-            spanFigures(query, fund.fund, periods.month, periods.monthBefore);
-        std::tie(fund.yearToDate, fund.yearToDateBefore) =
-            spanFigures(query, fund.fund, periods.yearToDate, periods.yearToDateBefore);
+    std::optional<RunMonthFigures> ofRun;
+    if (run)
+        ofRun = monthFiguresOfRun(*run, figures.month, periods);
+    if (ofRun) {
+        figures.funds = ofRun->funds;
+    } else {
+        for (std::size_t i = 0; i < reportFunds.size(); ++i) {
+            FundFigures &fund = figures.funds[i];
+            fund.fund = reportFunds[i];
+            std::tie(fund.month, fund.monthBefore) =
+                spanFigures(query, fund.fund, periods.month, periods.monthBefore);
+            std::tie(fund.yearToDate, fund.yearToDateBefore) =
+                spanFigures(query, fund.fund, periods.yearToDate, periods.yearToDateBefore);
+        }
     }
     figures.days = daysTurnover(query, periods.month);
-    figures.months = monthsTurnover(query, figures.month);
+    figures.months = ofRun ? std::move(ofRun->months) : monthsTurnover(query, figures.month);
     figures.sales = salesOf(query, figures.month);
     figures.chronic = chronicOf(query, figures.month, periods.month.last);
     return figures;

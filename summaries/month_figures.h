@@ -6,6 +6,7 @@
 // products with their ABC classes (the sales statement); the chronic treatments' observance at the
 // month's end and the renewals that fall due in the first week of the next month.
 #include "analytics/fund_statements.h"
+#include "analytics/refresh_figures.h"
 #include "patients/adherence_statement.h"
 
 #include <QDate>
@@ -116,6 +117,20 @@ inline constexpr int reportAdherenceMonths = 12;
 
 // Every figure of the month of `anyDayOfMonth`, `today` being the workstation's date. The working
 // connection is closed at the end, also when a statement fails (the error then propagates).
-MonthFigures gatherMonthFigures(Connection &connection, const QDate &anyDayOfMonth, const QDate &today);
+// With `run`, the figures of a refresh run, the funds' figures and the thirteen months' turnover
+// are read from them (the pages' own figures, without a statement) when the run holds both years
+// of the month and began after the month ended; otherwise they come from their statements.
+MonthFigures gatherMonthFigures(Connection &connection, const QDate &anyDayOfMonth, const QDate &today,
+                                const RefreshFigures *run = nullptr);
+
+// The funds' figures of an ended month and the thirteen months' turnover, read from a refresh
+// run's figures; none when the run does not hold them whole (see gatherMonthFigures).
+struct RunMonthFigures
+{
+    std::array<FundFigures, 3> funds;
+    std::vector<MonthTurnover> months;
+};
+std::optional<RunMonthFigures> monthFiguresOfRun(const RefreshFigures &run, const QDate &month,
+                                                 const ReportPeriods &periods);
 
 } // namespace ordilux

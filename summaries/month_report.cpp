@@ -418,9 +418,10 @@ report::PdfProperties monthReportPdfProperties(const QDate &month)
     return properties;
 }
 
-Recap prepareMonthReport(Connection &connection, const QDate &month, const QDate &today)
+Recap prepareMonthReport(Connection &connection, const QDate &month, const QDate &today,
+                         const RefreshFigures *run)
 {
-    const MonthFigures figures = gatherMonthFigures(connection, month, today);
+    const MonthFigures figures = gatherMonthFigures(connection, month, today, run);
     return Recap{layOutMonthReport(figures, pharmacyName(), today), monthReportPdfPath(figures.month),
                  monthReportPdfProperties(figures.month)};
 }

@@ -32,8 +32,10 @@ QString monthReportPdfPath(const QDate &month);
 report::PdfProperties monthReportPdfProperties(const QDate &month);
 
 // The figures gathered, then laid out: the report ready for the preview page and the PDF.
-// `today` is the workstation's date. The working connection is closed at the end.
-Recap prepareMonthReport(Connection &connection, const QDate &month, const QDate &today);
+// `today` is the workstation's date; `run`, the last refresh run's figures if any (see
+// gatherMonthFigures). The working connection is closed at the end.
+Recap prepareMonthReport(Connection &connection, const QDate &month, const QDate &today,
+                         const RefreshFigures *run = nullptr);
 
 // The months the dialog offers: from the newest month of the invoices (never after `today`'s) back
 // to the month of the oldest one, newest first, each as its first day; none without invoices.

@@ -1,9 +1,10 @@
 -- Every invoice figure of a refresh run, from one read of FACTURE: the current batches, the last
 -- eight days, and the months, quarters, half-years and years of this year and the three before
 -- it, for every fund together and for each first character of CODE_CENTRE_AS, each year whole
--- and cut at today's day and month. The sums are made per day first and then added up, so that
--- each total is the very sum a statement per period makes; the year rows carry the divisions of
--- the annual comparisons, made here as the server makes them there. The beneficiaries are kept
+-- and cut at today's day and month, and each month's year to date (kind to_month). The sums are
+-- made per day first and then added up, so that each total is the very sum a statement per period
+-- makes; the year rows carry the divisions of the annual comparisons, and the month and to_month
+-- rows their average invoice, made here as the server makes them there. The beneficiaries are kept
 -- per year with the months they came in and their first day, per fund: the program counts the
 -- distinct beneficiaries of any period from these combinations.
 -- :D is today's day of the year, the divisor of the cut years' average per day.
@@ -53,8 +54,8 @@ rolled AS (
            SUM(invoices) AS invoices, SUM(ppa) AS ppa, SUM(ass) AS ass, SUM(maj) AS maj,
            SUM(turnover) AS turnover, SUM(counted) AS counted, SUM(total) AS total
     FROM dated
-    GROUP BY GROUPING SETS ((in_batch, centre), (days_back), (y, m), (y, q), (y, q, fund), (y, h), (y, h, fund),
-                            (y), (y, fund), (y, in_cut), (y, in_cut, fund))
+    GROUP BY GROUPING SETS ((in_batch, centre), (days_back), (y, m), (y, m, fund), (y, q), (y, q, fund), (y, h),
+                            (y, h, fund), (y), (y, fund), (y, in_cut), (y, in_cut, fund))
 ),
 kept AS (
     SELECT * FROM rolled
@@ -110,9 +111,19 @@ CROSS JOIN LATERAL (SELECT CASE r.kind WHEN 'cut' THEN :D::int ELSE 365 END) AS 
 WHERE r.kind IN ('year', 'cut')
 UNION ALL
 SELECT r.kind, r.y, r.part, r.fund, r.invoices::bigint, r.ppa, r.ass, r.maj, r.turnover, r.total,
-       NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL
+       CASE WHEN r.kind = 'month' THEN r.turnover / NULLIF(r.counted, 0) END,
+       NULL, NULL, NULL, NULL, NULL, NULL, NULL
 FROM kept r
 WHERE r.kind NOT IN ('year', 'cut')
+UNION ALL
+-- Each month's year to date: its year's months from January to it, added up.
+SELECT 'to_month', r.y, r.part, r.fund, (SUM(r.invoices) OVER w)::bigint, SUM(r.ppa) OVER w, SUM(r.ass) OVER w,
+       SUM(r.maj) OVER w, SUM(r.turnover) OVER w, SUM(r.total) OVER w,
+       SUM(r.turnover) OVER w / NULLIF(SUM(r.counted) OVER w, 0),
+       NULL, NULL, NULL, NULL, NULL, NULL, NULL
+FROM kept r
+WHERE r.kind = 'month'
+WINDOW w AS (PARTITION BY r.y, r.fund ORDER BY r.part)
 UNION ALL
 SELECT 'people', invoice_year,
        CASE WHEN GROUPING(months) = 0 THEN months WHEN GROUPING(months_1) = 0 THEN months_1 ELSE months_2 END,

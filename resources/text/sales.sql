@@ -55,24 +55,30 @@ OR STRPOS(UPPER(COALESCE(m.nom_dci, '')), UPPER(CAST(:SEARCH AS TEXT))) > 0
 -- kept only when its invoice is one of the period's, hashed from the invoice-date index. Much
 -- cheaper than one index probe per invoice; should the numbers not follow the dates, the pass
 -- grows but the rows stay the same.
+-- Patients and invoices are distinct counts within each product. A patient is an insured number
+-- and a rank taken as a pair (glued together, number 99900000001 rank 12 and number 999000000011
+-- rank 2 would be one), a missing rank being the empty one; an invoice without insured number has
+-- no patient. The period's invoices are numbered before their lines are read: each patient gets
+-- one number (equal pairs compared byte by byte, in one sort of the period's invoices), each
+-- invoice its own, so that the counts over the half million lines of a year compare integers,
+-- not pairs of texts.
 lines AS (
-SELECT p.id, f.num_assure, COALESCE(f.rang_ad, '') rang_ad, f.num_fact, d.qte, d.mont
+SELECT p.id, f.patient, f.invoice, d.qte, d.mont
 FROM period b
 JOIN detail_fact d ON d.num_fact >= b.lo AND d.num_fact <= b.hi
-JOIN facture f ON f.num_fact = d.num_fact
-JOIN products p ON p.num_enr = d.num_enr
+JOIN (SELECT f.num_fact,
+CASE WHEN f.num_assure IS NOT NULL
+THEN DENSE_RANK() OVER (ORDER BY f.num_assure COLLATE "C", COALESCE(f.rang_ad, '') COLLATE "C") END::INTEGER patient,
+ROW_NUMBER() OVER (ORDER BY f.num_assure COLLATE "C", COALESCE(f.rang_ad, '') COLLATE "C")::INTEGER invoice
+FROM facture f
 WHERE f.date_fact >= CAST(:FIRST_DAY AS DATE) AND f.date_fact < CAST(:LAST_DAY AS DATE) + 1
-AND (CAST(:FUND AS TEXT) = '' OR LEFT(f.code_centre_as, 1) = CAST(:FUND AS TEXT))
+AND (CAST(:FUND AS TEXT) = '' OR LEFT(f.code_centre_as, 1) = CAST(:FUND AS TEXT))) f ON f.num_fact = d.num_fact
+JOIN products p ON p.num_enr = d.num_enr
 ),
--- Patients and invoices are distinct counts within each product, compared byte by byte. A patient
--- is an insured number and a rank taken as a pair (glued together, number 99900000001 rank 12
--- and number 999000000011 rank 2 would be one), a missing rank being the empty one; an invoice
--- without insured number has no patient.
 sales AS (
 SELECT n.product, n.designation, n.nom_dci, s.boites, s.montant, s.patients, s.factures
 FROM (SELECT l.id, SUM(l.qte) boites, SUM(l.mont) montant,
-COUNT(DISTINCT CASE WHEN l.num_assure IS NOT NULL THEN ROW(l.num_assure COLLATE "C", l.rang_ad COLLATE "C") END) patients,
-COUNT(DISTINCT l.num_fact COLLATE "C") factures
+COUNT(DISTINCT l.patient) patients, COUNT(DISTINCT l.invoice) factures
 FROM lines l GROUP BY l.id) s
 JOIN (SELECT DISTINCT p.id, p.product, p.designation, p.nom_dci FROM products p) n ON n.id = s.id
 ),
@@ -96,7 +102,8 @@ FROM ranked r
 -- walk the invoice-number index from one end until it met the dates. When every invoice numbered
 -- between the two is of those dates and of the fund (counted on the invoice-number index alone),
 -- every line in that stretch is theirs and the invoices need not be read again; otherwise each
--- line's invoice is checked. Only one of the two branches runs.
+-- line's invoice is checked. Only one of the two branches runs. The lines are summed per
+-- medicine before their products are looked up.
 last_year AS MATERIALIZED (
 SELECT MIN(f.num_fact) lo, MAX(f.num_fact) hi, COUNT(*) invoices FROM facture f
 WHERE f.date_fact >= CAST(CAST(:FIRST_DAY AS DATE) - INTERVAL '1 year' AS DATE)
@@ -108,19 +115,21 @@ SELECT (SELECT COUNT(*) FROM facture f WHERE f.num_fact >= b.lo AND f.num_fact <
 FROM last_year b
 ),
 year_before AS (
-SELECT p.product, SUM(l.qte) boites
-FROM (SELECT d.num_enr, d.qte
+SELECT p.product, SUM(l.boites) boites
+FROM (SELECT d.num_enr, SUM(d.qte) boites
 FROM last_year b
 JOIN detail_fact d ON d.num_fact >= b.lo AND d.num_fact <= b.hi
 WHERE (SELECT w.whole FROM last_year_whole w)
+GROUP BY d.num_enr
 UNION ALL
-SELECT d.num_enr, d.qte
+SELECT d.num_enr, SUM(d.qte)
 FROM last_year b
 JOIN detail_fact d ON d.num_fact >= b.lo AND d.num_fact <= b.hi
 JOIN facture f ON f.num_fact = d.num_fact
 WHERE NOT (SELECT w.whole FROM last_year_whole w) AND f.date_fact >= CAST(CAST(:FIRST_DAY AS DATE) - INTERVAL '1 year' AS DATE)
 AND f.date_fact < CAST(CAST(:LAST_DAY AS DATE) - INTERVAL '1 year' AS DATE) + 1
-AND (CAST(:FUND AS TEXT) = '' OR LEFT(f.code_centre_as, 1) = CAST(:FUND AS TEXT))) l
+AND (CAST(:FUND AS TEXT) = '' OR LEFT(f.code_centre_as, 1) = CAST(:FUND AS TEXT))
+GROUP BY d.num_enr) l
 JOIN products p ON p.num_enr = l.num_enr
 GROUP BY 1
 ),

@@ -13,8 +13,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
 
 using namespace ordilux;
 using namespace ordilux::test;
@@ -198,6 +201,40 @@ TEST_F(StatementPoolTest, TheRunStartsOnlyOnceEverySessionHasOpenedOrGivenUp)
     EXPECT_GE(server.connectionsAccepted(), 3);
     EXPECT_EQ(server.connectionsHeld(), 0);
     EXPECT_EQ(pool.sessionsOpened(), 0);
+}
+
+TEST_F(StatementPoolTest, ThePoolIsNotBuiltWhileItsSessionsAreStillOpening)
+{
+    // A server that takes the sessions' connections and says nothing until it is told to hang up.
+    // Once all three sessions wait on it, and for half a second more, the pool must still be in
+    // the making; only the hang-up, which makes them give up, lets it be built. Nothing here
+    // depends on how fast the sessions connect: the hang-up waits for them.
+    FakeServer server(FakeServer::Behaviour::NeverAnswer, QString(), 600);
+    connection.setServer(server.host());
+    connection.setPort(server.port());
+    std::atomic<bool> built{false};
+    bool builtBeforeTheHangUp = false;
+    int heldAtTheHangUp = 0;
+    std::thread hangUp([&] {
+        using Clock = std::chrono::steady_clock;
+        for (const auto start = Clock::now();
+             server.connectionsHeld() < 3 && Clock::now() - start < std::chrono::seconds(30);)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int waited = 0; waited < 50 && !built; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        heldAtTheHangUp = server.connectionsHeld();
+        builtBeforeTheHangUp = built;
+        server.hangUp();
+    });
+    {
+        StatementPool pool(connection, fivePidPlan(), 3);
+        built = true;
+        hangUp.join();
+        EXPECT_EQ(pool.sessionsOpened(), 0);
+    }
+    EXPECT_EQ(heldAtTheHangUp, 3);
+    EXPECT_FALSE(builtBeforeTheHangUp) << "the pool was built while its sessions were still opening";
+    EXPECT_EQ(server.connectionsHeld(), 0);
 }
 
 TEST_F(StatementPoolTest, SessionsThatCannotOpenLeaveTheirShareToTheWorkingConnection)

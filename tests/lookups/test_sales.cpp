@@ -23,6 +23,7 @@
 #include <QBarSet>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -499,6 +500,67 @@ TEST_F(SalesTest, StatementMatchesItsOwnComputationForEveryPeriodFundAndGrouping
                 auto query = sales(year, QString(), grouping, QString::fromUtf8(search));
                 compareWithStatement(*query, expectedSales(raw, year, QString(), grouping, QString::fromUtf8(search)));
             }
+    }
+    EXPECT_GT(demoRows, 0);
+}
+
+// The statement against the slower text it replaced (tests/fixtures/sales_reference.sql), which
+// counted patients as pairs of texts over every line: the same columns and rows in the same order,
+// for every period kind, fund and grouping and a few searches, on the hand-made fixture and on the
+// demo data.
+TEST_F(SalesTest, SameRowsAsTheReplacedTextForEveryChoice)
+{
+    QFile file(test::sourcePath(QStringLiteral("tests/fixtures/sales_reference.sql")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString reference = QString::fromUtf8(file.readAll());
+    const auto run = [this](const QString *text, const SalesRange &range, const QString &fund,
+                            SalesGrouping grouping, const QString &search) {
+        Query query(connection);
+        if (text)
+            query.setText(*text);
+        else
+            query.loadTemplate(QStringLiteral("sales"));
+        setSalesChoices(query, range, fund, grouping, search);
+        openSalesQuery(query);
+        QStringList columns;
+        for (int c = 0; c < query.columnCount(); ++c)
+            columns << query.columnName(c);
+        QStringList rows{columns.join(QLatin1Char('|'))};
+        for (int r = 0; r < query.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < query.columnCount(); ++c)
+                cells << query.rawText(r, c);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    };
+    const QDate today = serverToday;
+    const std::vector<SalesRange> periods = {
+        salesPeriodRange(SalesPeriod::CurrentMonth, today),  salesPeriodRange(SalesPeriod::PreviousMonth, today),
+        salesPeriodRange(SalesPeriod::SinceJanuary, today),  salesPeriodRange(SalesPeriod::LastTwelveMonths, today),
+        {today, today},                                      {today.addDays(-1), today},
+        {today.addDays(-5), today.addDays(-5)},              {today.addYears(-3), today.addYears(-3)},
+        {today.addYears(-5), today},
+    };
+    int demoRows = 0;
+    for (const QString &where : {schema, QString()}) {
+        test::useSchema(where);
+        connection.close(); // the schema is read when the session opens
+        for (const SalesRange &range : periods)
+            for (const QString &fund : {QString(), QStringLiteral("1"), QStringLiteral("2")})
+                for (const SalesGrouping grouping : {SalesGrouping::Medicine, SalesGrouping::Molecule})
+                    for (const QString &search : {QString(), QStringLiteral("GLU"), QStringLiteral("zzz")}) {
+                        SCOPED_TRACE(QStringLiteral("schema '%1', %2 to %3, fund '%4', grouping %5, search '%6'")
+                                         .arg(where, range.first.toString(Qt::ISODate),
+                                              range.last.toString(Qt::ISODate), fund)
+                                         .arg(int(grouping))
+                                         .arg(search)
+                                         .toStdString());
+                        const QStringList mine = run(nullptr, range, fund, grouping, search);
+                        EXPECT_EQ(mine, run(&reference, range, fund, grouping, search));
+                        if (where.isEmpty())
+                            demoRows += int(mine.size()) - 1;
+                    }
     }
     EXPECT_GT(demoRows, 0);
 }

@@ -78,7 +78,7 @@ QByteArray errorResponse(const QByteArray &text)
 FakeServer::FakeServer(Behaviour behaviour, QString errorText, int holdSeconds)
     : m_behaviour(behaviour), m_errorText(errorText.toUtf8()), m_holdSeconds(holdSeconds)
 {
-    if (::pipe(m_stopPipe) != 0)
+    if (::pipe(m_stopPipe) != 0 || ::pipe(m_hangUpPipe) != 0)
         throw std::runtime_error("fake server: no pipe");
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -102,6 +102,14 @@ FakeServer::~FakeServer()
     ::close(m_listener);
     ::close(m_stopPipe[0]);
     ::close(m_stopPipe[1]);
+    ::close(m_hangUpPipe[0]);
+    ::close(m_hangUpPipe[1]);
+}
+
+void FakeServer::hangUp()
+{
+    const char now = 'h';
+    [[maybe_unused]] const ssize_t written = ::write(m_hangUpPipe[1], &now, 1);
 }
 
 QByteArray FakeServer::passwordReceived() const
@@ -113,19 +121,26 @@ QByteArray FakeServer::passwordReceived() const
 void FakeServer::run()
 {
     using Clock = std::chrono::steady_clock;
-    std::vector<int> held; // silent connections, closed when the hold ends or the server stops
+    std::vector<int> held; // silent connections, closed when the hold ends, when told, or on stop
     Clock::time_point holdEnd{};
+    bool hangingUp = false; // told to hang up: nothing is held any more
     for (;;) {
         int timeoutMs = -1;
         if (!held.empty()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(holdEnd - Clock::now());
             timeoutMs = int(std::max<long long>(0, left.count()));
         }
-        pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
-        const int ready = ::poll(fds, 2, timeoutMs);
+        pollfd fds[3] = {{m_listener, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}, {m_hangUpPipe[0], POLLIN, 0}};
+        const int ready = ::poll(fds, 3, timeoutMs);
         if (fds[1].revents & POLLIN)
             break;
-        if (ready == 0) { // the hold is over: hang up, so that a client without a time-out ends too
+        if (fds[2].revents & POLLIN) {
+            char told;
+            [[maybe_unused]] const ssize_t got = ::read(m_hangUpPipe[0], &told, 1);
+            hangingUp = true;
+        }
+        // The hold is over, or the test says so: hang up, so that a client without a time-out ends too.
+        if (ready == 0 || (hangingUp && !held.empty())) {
             for (int fd : held) {
                 --m_held;
                 ::close(fd);
@@ -140,6 +155,10 @@ void FakeServer::run()
             continue;
         ++m_accepted;
         if (m_behaviour == Behaviour::NeverAnswer) {
+            if (hangingUp) {
+                ::close(client);
+                continue;
+            }
             if (held.empty())
                 holdEnd = Clock::now() + std::chrono::seconds(m_holdSeconds);
             ++m_held;

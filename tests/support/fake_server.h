@@ -39,6 +39,9 @@ public:
     // no longer held before the server hangs up on it.
     int connectionsAccepted() const { return m_accepted; }
     int connectionsHeld() const { return m_held; }
+    // NeverAnswer: hangs up on the connections held now, and on each one taken from now on as
+    // soon as it is taken, without waiting for the hold to end.
+    void hangUp();
 
 private:
     void run();
@@ -49,6 +52,7 @@ private:
     int m_holdSeconds;
     int m_listener = -1;
     int m_stopPipe[2] = {-1, -1};
+    int m_hangUpPipe[2] = {-1, -1};
     int m_port = 0;
     std::atomic<int> m_sslRequests{0};
     std::atomic<int> m_startupMessages{0};
