@@ -28,6 +28,15 @@ namespace {
 
 const bench::PageBenchServer *server = nullptr;
 
+// "Actualiser" to the grid, the household grid and the chart painted.
+void fillAndPaint(AdherencePage &page)
+{
+    page.refreshButton()->click();
+    page.grid()->viewport()->repaint();
+    page.householdGrid()->viewport()->repaint();
+    page.chart()->viewport()->repaint();
+}
+
 // In turns: the statement alone on the program's connection, "Actualiser" to the page painted,
 // psql with the same statement. Counters are the medians and the ratios against psql.
 void BM_Adherence(benchmark::State &state, int months)
@@ -51,12 +60,7 @@ void BM_Adherence(benchmark::State &state, int months)
             statement.close();
             lookup::openLookupQuery(statement); // the page's own session settings
         },
-        [&] {
-            page.refreshButton()->click();
-            page.grid()->viewport()->repaint();
-            page.householdGrid()->viewport()->repaint();
-            page.chart()->viewport()->repaint();
-        },
+        [&] { fillAndPaint(page); },
         *server, file);
     state.counters["traitements"] = page.grid()->shownRowCount();
 }
@@ -87,21 +91,12 @@ void BM_AdherenceAgainstPlain(benchmark::State &state, bench::Moment moment)
 
     bench::measureAgainstPlain(
         state, moment == bench::Moment::AsMet ? "observance, telle que rencontrée" : "observance, à chaud",
-        refreshed ? std::function<void()>([&] {
-            runRefresh(refreshed->targets(), connection, [](const QString &) {},
-                       RefreshOptions{refreshSessionCount(), {}});
-        })
-                  : std::function<void()>(),
+        bench::refreshRunBefore(refreshed.get(), connection),
         [&] {
             statement.close();
             lookup::openLookupQuery(statement); // the page's own session settings
         },
-        [&] {
-            page.refreshButton()->click();
-            page.grid()->viewport()->repaint();
-            page.householdGrid()->viewport()->repaint();
-            page.chart()->viewport()->repaint();
-        },
+        [&] { fillAndPaint(page); },
         *server, plain);
     state.counters["traitements"] = page.grid()->shownRowCount();
 }

@@ -102,11 +102,7 @@ void BM_SalesAgainstPlain(benchmark::State &state, bench::Moment moment)
 
     bench::measureAgainstPlain(
         state, moment == bench::Moment::AsMet ? "ventes, telles que rencontrées" : "ventes, à chaud",
-        refreshed ? std::function<void()>([&] {
-            runRefresh(refreshed->targets(), connection, [](const QString &) {},
-                       RefreshOptions{refreshSessionCount(), {}});
-        })
-                  : std::function<void()>(),
+        bench::refreshRunBefore(refreshed.get(), connection),
         [&] {
             statement.close();
             openSalesQuery(statement);

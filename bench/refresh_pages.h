@@ -6,6 +6,8 @@
 #include "analytics/monthly_charts.h"
 #include "analytics/refresh_run.h"
 
+#include <functional>
+
 namespace ordilux::bench {
 
 struct RefreshPages
@@ -23,5 +25,17 @@ struct RefreshPages
     FundPage cnas;
     FundPage casnos;
 };
+
+// What a bench runs before each side as the pharmacist meets a page: a whole refresh run on the
+// page's connection, as after the login; nothing without pages to fill (the warm moment).
+inline std::function<void()> refreshRunBefore(RefreshPages *refreshed, Connection &connection)
+{
+    if (!refreshed)
+        return {};
+    return [refreshed, &connection] {
+        runRefresh(refreshed->targets(), connection, [](const QString &) {},
+                   RefreshOptions{refreshSessionCount(), {}});
+    };
+}
 
 } // namespace ordilux::bench
