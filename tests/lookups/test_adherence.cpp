@@ -262,14 +262,7 @@ QStringList statementRows(Connection &connection, const QDate &today, const Adhe
     query.loadTemplate(QStringLiteral("adherence"));
     setAdherenceChoices(query, today, choices);
     query.open();
-    QStringList rows;
-    for (int r = 0; r < query.rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < query.columnCount(); ++c)
-            cells << query.rawText(r, c);
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
+    return test::rowLines(query, false);
 }
 
 // ---- The fixture ------------------------------------------------------------------------------

@@ -220,17 +220,7 @@ TEST_F(RenewalsTest, SameRowsAsTheReplacedTextForEveryChoice)
             query.loadTemplate(QStringLiteral("renewals"));
         setRenewalsChoices(query, days, overdue, fund);
         query.open();
-        QStringList columns;
-        for (int c = 0; c < query.columnCount(); ++c)
-            columns << query.columnName(c);
-        QStringList rows{columns.join(QLatin1Char('|'))};
-        for (int r = 0; r < query.rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < query.columnCount(); ++c)
-                cells << query.rawText(r, c);
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
+        return test::rowLines(query, true);
     };
     int demoRows = 0;
     for (const QString &where : {schema, QString()}) {

@@ -522,17 +522,7 @@ TEST_F(SalesTest, SameRowsAsTheReplacedTextForEveryChoice)
             query.loadTemplate(QStringLiteral("sales"));
         setSalesChoices(query, range, fund, grouping, search);
         openSalesQuery(query);
-        QStringList columns;
-        for (int c = 0; c < query.columnCount(); ++c)
-            columns << query.columnName(c);
-        QStringList rows{columns.join(QLatin1Char('|'))};
-        for (int r = 0; r < query.rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < query.columnCount(); ++c)
-                cells << query.rawText(r, c);
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
+        return test::rowLines(query, true);
     };
     const QDate today = serverToday;
     const std::vector<SalesRange> periods = {

@@ -1,5 +1,7 @@
 #include "tests/support/testdb.h"
 
+#include "data/query.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -211,6 +213,24 @@ QTemporaryDir *newHomeWithDesktop()
     qputenv("XDG_CONFIG_HOME", (home->path() + QStringLiteral("/.config")).toLocal8Bit());
     QDir(home->path()).mkpath(QStringLiteral("Desktop"));
     return home;
+}
+
+QStringList rowLines(const Query &query, bool withColumns)
+{
+    QStringList lines;
+    if (withColumns) {
+        QStringList columns;
+        for (int c = 0; c < query.columnCount(); ++c)
+            columns << query.columnName(c);
+        lines << columns.join(QLatin1Char('|'));
+    }
+    for (int r = 0; r < query.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < query.columnCount(); ++c)
+            cells << query.rawText(r, c);
+        lines << cells.join(QLatin1Char('|'));
+    }
+    return lines;
 }
 
 } // namespace ordilux::test

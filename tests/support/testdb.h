@@ -5,6 +5,10 @@
 
 class QTemporaryDir;
 
+namespace ordilux {
+class Query;
+}
+
 namespace ordilux::test {
 
 struct TestServer
@@ -38,6 +42,10 @@ int sessionsNamed(const QString &applicationName, int expected);
 // the SQL file tests/fixtures/<fixtureFile>, readable by role pharm. Any earlier schema of that
 // name is dropped first.
 void loadFixture(const QString &schema, const QString &fixtureFile);
+
+// An open query's rows, each as its raw texts joined by '|', after a line of the column names
+// when `withColumns`: two statements compared row for row, column for column.
+QStringList rowLines(const Query &query, bool withColumns);
 // From now on every libpq connection of this process reads schema `schema` first (PGOPTIONS);
 // the empty text goes back to the demo data in public.
 void useSchema(const QString &schema);
