@@ -144,9 +144,12 @@ public:
         };
     }
 
-    // Both statements' figures, handed over once every fill is done.
+    // Both statements' figures, handed over once every fill is done (a run without the pages
+    // that need the boxes reads them here).
     std::shared_ptr<const RefreshFigures> release(const QDate &day)
     {
+        invoices();
+        boxes();
         auto figures = std::make_shared<const RefreshFigures>(
             RefreshFigures{std::move(*m_invoices), std::move(*m_boxes), day});
         m_invoices.reset();
@@ -260,11 +263,8 @@ void runRefresh(const RefreshTargets &targets, Connection &connection,
     }
 
     // Reached only when every statement succeeded: a failed run leaves the previous duration.
-    if (statements && options.figuresKept) {
-        statements->invoices();
-        statements->boxes();
+    if (statements && options.figuresKept)
         options.figuresKept(statements->release(runDay));
-    }
     setStatus2(durationText(elapsed.elapsed()));
 }
 
