@@ -149,6 +149,14 @@ public:
         m_rows += PQntuples(rest);
     }
 
+    // Every row's text of `column` replaced, in the result's order: a figure the program completes
+    // from another statement.
+    void replaceColumn(int column, std::vector<QByteArray> texts)
+    {
+        m_replacedColumn = column;
+        m_replaced = std::move(texts);
+    }
+
     int rows() const { return m_rows; }
     int columns() const { return int(m_kinds.size()); }
     QString name(int column) const { return m_names[size_t(column)]; }
@@ -164,11 +172,15 @@ public:
     ColumnKind kind(int column) const { return m_kinds[size_t(column)]; }
     bool isNull(int row, int column) const
     {
+        if (column == m_replacedColumn)
+            return false;
         const auto [part, partRow] = locate(row);
         return PQgetisnull(part, partRow, column);
     }
     const char *raw(int row, int column) const
     {
+        if (column == m_replacedColumn)
+            return m_replaced[size_t(row)].constData();
         const auto [part, partRow] = locate(row);
         return PQgetvalue(part, partRow, column);
     }
@@ -266,6 +278,8 @@ private:
     std::vector<ColumnKind> m_kinds;
     std::vector<QString> m_names;
     std::vector<int> m_visible;
+    int m_replacedColumn = -1;
+    std::vector<QByteArray> m_replaced;
     int m_current = 0;
     bool m_eof = true;
 };
@@ -671,6 +685,18 @@ QVariant Query::value(int row, int column) const
         break;
     }
     return QString::fromUtf8(raw);
+}
+
+void Query::replaceColumn(const QString &column, std::vector<QByteArray> texts)
+{
+    QueryResult *r = m_state->result.get();
+    const int index = r ? r->indexOf(column) : -1;
+    if (index < 0)
+        throw AppError(QStringLiteral("Le champ « %1 » n'existe pas dans le résultat.").arg(column));
+    if (int(texts.size()) != r->rows() || r->visibleCount() != r->rows())
+        throw AppError(QStringLiteral("Le champ « %1 » ne peut être complété que sur toutes les lignes du résultat.")
+                           .arg(column));
+    r->replaceColumn(index, std::move(texts));
 }
 
 QString Query::rawText(int row, int column) const

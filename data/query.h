@@ -114,6 +114,12 @@ public:
     QMetaType columnType(int column) const;     // qlonglong, double, QDate or QString
     int columnIndex(const QString &name) const; // without regard to case; -1 when absent
 
+    // Replaces the server's text of `column` in every row by `texts` (one per row, in the result's
+    // order): a figure the program completes from another statement. The rows read through every
+    // accessor afterwards, with the column's type. Throws AppError when the query is closed or lacks
+    // the column, when a filter hides rows, or when the count of texts is not the count of rows.
+    void replaceColumn(const QString &column, std::vector<QByteArray> texts);
+
 private:
     // macros, parameters, result and cursor live in data/query.cpp
     struct State;

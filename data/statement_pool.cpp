@@ -3,6 +3,7 @@
 #include "core/errors.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <libpq-fe.h>
@@ -32,16 +33,16 @@ pg_result *executeStatement(pg_conn *connection, const SentStatement &statement)
 }
 
 StatementPool::StatementPool(Connection &working, std::vector<SentStatement> plan, int sessions,
-                             Progress progress)
+                             Progress progress, std::span<const SettingValue> statementSettings)
     : m_working(working), m_progress(std::move(progress))
 {
     m_jobs.reserve(plan.size());
     for (SentStatement &statement : plan)
         m_jobs.push_back(Job{std::move(statement)});
     m_working.setStatementPool(this);
-    const int extra = std::min(sessions, maximumSessions);
-    if (extra < 2 || m_jobs.empty())
+    if (sessions < 2 || m_jobs.empty())
         return;
+    const int extra = std::min({sessions, maximumSessions, int(m_jobs.size())});
     SessionParameters parameters;
     try {
         parameters = working.sessionParameters();
@@ -50,12 +51,14 @@ StatementPool::StatementPool(Connection &working, std::vector<SentStatement> pla
         // first statement, as without a pool.
         return;
     }
+    std::vector<SettingValue> settings(std::begin(extraSessionSettings), std::end(extraSessionSettings));
+    settings.insert(settings.end(), statementSettings.begin(), statementSettings.end());
     m_sessions.resize(size_t(extra));
     m_liveSessions = extra;
     m_openingSessions = extra;
     for (int i = 0; i < extra; ++i) {
         try {
-            m_sessions[size_t(i)].thread = std::thread([this, i, parameters] { runSession(i, parameters); });
+            m_sessions[size_t(i)].thread = std::thread([this, i, parameters, settings] { runSession(i, parameters, settings); });
         } catch (const std::system_error &) {
             // No thread to be had: the sessions that started, or the working connection, do it all.
             const std::lock_guard lock(m_mutex);
@@ -108,7 +111,7 @@ int StatementPool::nextJobForSession()
     return -1;
 }
 
-void StatementPool::runSession(int index, const SessionParameters &parameters)
+void StatementPool::runSession(int index, const SessionParameters &parameters, std::vector<SettingValue> settings)
 {
     QString error;
     std::unique_ptr<pg_conn, void (*)(pg_conn *)> conn(openSession(parameters, error), PQfinish);
@@ -119,7 +122,7 @@ void StatementPool::runSession(int index, const SessionParameters &parameters)
         m_changed.notify_all();
         return; // the run's own connection runs this session's share
     }
-    for (const SettingValue &setting : extraSessionSettings) {
+    for (const SettingValue &setting : settings) {
         if (!sendSessionSetting(conn.get(), setting).isEmpty()) {
             // A session that would not run as asked is not used: the others, or the working
             // connection, do its share.

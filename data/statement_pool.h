@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -49,11 +50,14 @@ public:
     static constexpr int maximumSessions = 8;
 
     // `sessions`: 1 (or less), the working connection alone runs the plan, one statement after
-    // the other; 2 or more, that many extra sessions (at most maximumSessions) run it side by
-    // side while the working connection waits for their answers. Attaches itself to the working
-    // connection; the sessions open in the background. Open the working connection first: on a
-    // server with few free slots, the sessions then take only what it leaves.
-    StatementPool(Connection &working, std::vector<SentStatement> plan, int sessions, Progress progress = {});
+    // the other; 2 or more, that many extra sessions (at most maximumSessions, and never more than
+    // the plan has statements) run it side by side while the working connection waits for their
+    // answers or runs statements of its own. Attaches itself to the working connection; the
+    // sessions open in the background. Open the working connection first: on a server with few
+    // free slots, the sessions then take only what it leaves. `statementSettings` are set on each
+    // session after its own (the speed settings the plan's statements are written for).
+    StatementPool(Connection &working, std::vector<SentStatement> plan, int sessions, Progress progress = {},
+                  std::span<const SettingValue> statementSettings = {});
     ~StatementPool();
     StatementPool(const StatementPool &) = delete;
     StatementPool &operator=(const StatementPool &) = delete;
@@ -90,7 +94,7 @@ private:
         bool opened = false;
     };
 
-    void runSession(int index, const SessionParameters &parameters);
+    void runSession(int index, const SessionParameters &parameters, std::vector<SettingValue> settings);
     int nextJobForSession(); // under m_mutex; -1 when none is left
     pg_result *runHere(pg_conn *connection, const SentStatement &statement);
     void tick();

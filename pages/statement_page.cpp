@@ -177,8 +177,7 @@ void StatementPage::compute()
     auto rows = std::make_unique<Query>(connection());
     rows->loadTemplate(m_description.statement);
     bindChoices(*rows);
-    openWithSpeedSettings(*rows,
-                          m_description.speedSettings); // an error leaves the rows shown before in place
+    openRows(*rows); // an error leaves the rows shown before in place
     m_schedule->markComputed();
     // The rows shown before stay alive until the page has read the new ones: what it drew from
     // them (its own sources, a grid's current row) may still point to them meanwhile.
@@ -186,6 +185,11 @@ void StatementPage::compute()
     m_shownRows->pickAll();
     showRows();
     m_summary->setText(summaryLine());
+}
+
+void StatementPage::openRows(Query &statement)
+{
+    openWithSpeedSettings(statement, m_description.speedSettings);
 }
 
 void StatementPage::print()

@@ -154,6 +154,8 @@ protected:
     // False when the choices cannot be asked for (the page says why): nothing runs.
     virtual bool choicesReady() { return true; }
     virtual void bindChoices(Query &statement) = 0;
+    // Opens the statement, its choices bound: by default with the page's speed settings.
+    virtual void openRows(Query &statement);
     // After a successful computation, rows() holding its rows.
     virtual void showRows() = 0;
     virtual QString summaryLine() const = 0;

@@ -227,7 +227,13 @@ AdherenceChoices AdherencePage::choices() const
 void AdherencePage::bindChoices(Query &statement)
 {
     m_asked = choices();
-    setAdherenceChoices(statement, clock::today(), m_asked);
+    m_askedDay = clock::today();
+    setAdherenceChoices(statement, m_askedDay, m_asked);
+}
+
+void AdherencePage::openRows(Query &statement)
+{
+    openAdherenceRows(statement, m_askedDay, m_asked);
 }
 
 void AdherencePage::showRows()

@@ -52,6 +52,7 @@ protected:
 
 private:
     void bindChoices(Query &statement) override;
+    void openRows(Query &statement) override;
     void showRows() override;
     QString summaryLine() const override;
     void filterGrid();
@@ -63,6 +64,7 @@ private:
     std::vector<MoleculeShare> m_shares;
     QString m_moleculeFilter;
     AdherenceChoices m_asked; // the choices of the computation under way
+    QDate m_askedDay;         // and the day it is computed for
     QString m_searched;       // the search text of the last computation
     QComboBox *m_months = nullptr;
     QComboBox *m_fund = nullptr;

@@ -1,10 +1,15 @@
 #include "patients/adherence_statement.h"
 
+#include "data/connection.h"
 #include "data/query.h"
+#include "data/statement_pool.h"
+#include "pages/speed_settings.h"
 
 #include <QLocale>
 #include <QMap>
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace ordilux {
 
@@ -29,6 +34,68 @@ void setAdherenceChoices(Query &query, const QDate &today, const AdherenceChoice
     query.setParam(QStringLiteral("FUND"), choices.fund);
     query.setParam(QStringLiteral("STATUS"), choices.status);
     query.setParam(QStringLiteral("SEARCH"), withControlsAsBlanks(choices.search).trimmed());
+}
+
+namespace {
+
+// A beneficiary's treatment: insured number, rank and molecule key, compared as a triple.
+using TreatmentKey = std::tuple<QString, QString, QString>;
+
+// Adds to the boxes of `rows` those of the shorter lines per treatment.
+void addShortLineBoxes(Query &rows, const Query &shortBoxes)
+{
+    std::map<TreatmentKey, qint64> extra;
+    {
+        const int insured = shortBoxes.columnIndex(QStringLiteral("num_assure"));
+        const int rank = shortBoxes.columnIndex(QStringLiteral("rang_ad"));
+        const int treatment = shortBoxes.columnIndex(QStringLiteral("treatment"));
+        const int boxes = shortBoxes.columnIndex(QStringLiteral("boites"));
+        for (int row = 0; row < shortBoxes.rowCount(); ++row)
+            extra[{shortBoxes.rawText(row, insured), shortBoxes.rawText(row, rank),
+                   shortBoxes.rawText(row, treatment)}] += shortBoxes.rawText(row, boxes).toLongLong();
+    }
+    const int insured = rows.columnIndex(QStringLiteral("num_assure"));
+    const int rank = rows.columnIndex(QStringLiteral("rang_ad"));
+    const int treatment = rows.columnIndex(QStringLiteral("treatment"));
+    const int boxes = rows.columnIndex(QStringLiteral("boites"));
+    std::vector<QByteArray> completed;
+    completed.reserve(size_t(rows.rowCount()));
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        qint64 total = rows.rawText(row, boxes).toLongLong();
+        if (!extra.empty()) {
+            const auto found =
+                extra.find({rows.rawText(row, insured), rows.rawText(row, rank), rows.rawText(row, treatment)});
+            if (found != extra.end())
+                total += found->second;
+        }
+        completed.push_back(QByteArray::number(total));
+    }
+    rows.replaceColumn(QStringLiteral("boites"), std::move(completed));
+}
+
+} // namespace
+
+void openAdherenceRows(Query &rows, const QDate &today, const AdherenceChoices &choices)
+{
+    Connection &connection = rows.connection();
+    if (!connection.isOpen())
+        connection.open(); // before the pool's session, which then takes only what it leaves
+    Query shortBoxes(connection);
+    shortBoxes.loadTemplate(QStringLiteral("adherence_short_boxes"));
+    setAdherenceChoices(shortBoxes, today, choices);
+    {
+        // The pool's one session takes the shorter lines while the working connection runs the
+        // treatments; the pool is gone (its session closed) before the rows are put together.
+        StatementPool beside(connection, {shortBoxes.statementToSend()}, 2, {}, dispensingSpeedSettings);
+        openWithSpeedSettings(rows, dispensingSpeedSettings);
+        try {
+            openWithSpeedSettings(shortBoxes, dispensingSpeedSettings);
+        } catch (...) {
+            rows.close();
+            throw;
+        }
+    }
+    addShortLineBoxes(rows, shortBoxes);
 }
 
 QString summaryText(const AdherenceSummary &summary)

@@ -24,6 +24,14 @@ struct AdherenceChoices
 // as it is.
 void setAdherenceChoices(Query &query, const QDate &today, const AdherenceChoices &choices);
 
+// Opens `rows`, the observance statement with its choices bound for `today` (setAdherenceChoices),
+// with its speed settings, and adds to each treatment's boxes those of its shorter lines: their
+// statement (adherence_short_boxes) runs at the same time on a session of its own, so that the
+// two passes over the period's lines take the server's two processors, or after it on the
+// working connection when no session could open. An error of either leaves `rows` closed and
+// propagates.
+void openAdherenceRows(Query &rows, const QDate &today, const AdherenceChoices &choices);
+
 // The figures of the summary line over the chosen treatments.
 struct AdherenceSummary
 {

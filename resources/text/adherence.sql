@@ -6,6 +6,9 @@
 -- A dispensing is one invoice of the treatment dated from the same day :MONTHS months before
 -- :TODAY (included) to :TODAY: its supply is the longest duration of the treatment's lines on
 -- it, its boxes their quantities' sum. Only supplies of 28 days or more count.
+-- Here a treatment's boxes (boites) are those of its lines of 28 days or more: the boxes of its
+-- shorter lines on its dispensings come from adherence_short_boxes, which runs beside this
+-- statement on a session of its own, and the program adds them (patients/adherence_statement.h).
 -- A treatment is chronic when it has counted dispensings on two different dates or more, and
 -- when its first one (the index date) opens a span of 91 days or more up to :TODAY, both days
 -- included: the proportion is worth nothing on a shorter span.
@@ -100,23 +103,8 @@ FROM covered v
 GROUP BY v.num_assure, v.rang_ad, v.treatment
 HAVING MIN(v.date_fact) < MAX(v.date_fact) AND (SELECT c.today FROM choice c) - MIN(v.date_fact) + 1 >= 91
 ),
--- The boxes of the shorter lines on the chronic treatments' dispensings (same invoice and
--- treatment) belong to those dispensings too. Read in a second pass over the same stretch of the
--- invoice-number index and matched by invoice number in a hash: the OFFSET 0 keeps the server,
--- which cannot know how few chronic dispensings there are, from probing the index once for each.
-short_boxes AS MATERIALIZED (
-SELECT s.num_assure, s.rang_ad, s.treatment, SUM(d.qte) boxes
-FROM (SELECT d.num_fact, md.treatment, d.qte FROM bounds b
-JOIN detail_fact d ON d.num_fact >= b.lo AND d.num_fact <= b.hi
-JOIN medicine md ON md.num_enr = d.num_enr
-WHERE d.duree_trait < 28 OFFSET 0) d
-JOIN (SELECT s.num_fact, s.num_assure, s.rang_ad, s.treatment FROM treatments t
-JOIN dispensings s ON s.num_assure = t.num_assure AND s.rang_ad = t.rang_ad AND s.treatment = t.treatment) s
-ON s.num_fact = d.num_fact AND s.treatment = d.treatment
-GROUP BY s.num_assure, s.rang_ad, s.treatment
-),
 rated AS (
-SELECT t.*, t.boxes + COALESCE(sb.boxes, 0) all_boxes,
+SELECT t.*,
 ROUND(t.covered_days * 100.0 / t.period_days, 1) observance,
 GREATEST(0, c.today - t.coverage_end) days_without,
 (CASE WHEN LEFT(t.code_centre_as, 1) = '1' THEN 'CNAS'
@@ -128,7 +116,6 @@ WHEN ROUND(t.covered_days * 100.0 / t.period_days, 1) >= 50 THEN 'Partiel'
 ELSE 'Faible' END)::VARCHAR(10) statut
 FROM treatments t
 CROSS JOIN choice c
-LEFT JOIN short_boxes sb ON sb.num_assure = t.num_assure AND sb.rang_ad = t.rang_ad AND sb.treatment = t.treatment
 ),
 chosen AS (
 SELECT r.*, (c.fund = '' OR r.caisse = c.fund) AND (c.status = '' OR r.statut = c.status) AND mo.found choisi
@@ -142,9 +129,9 @@ FROM chosen h
 SELECT CONCAT(b.nom, ' ', b.prenom)::VARCHAR(50) beneficiaire,
 CONCAT(h.num_assure, '-', h.rang_ad)::VARCHAR(15) num_ass,
 h.caisse, mo.molecule,
-h.dispensings delivrances, h.all_boxes boites, h.first_date premiere, h.last_date derniere,
+h.dispensings delivrances, h.boxes boites, h.first_date premiere, h.last_date derniere,
 h.coverage_end fin_couverture, h.covered_days jours_couverts, h.period_days jours_periode,
-h.observance, h.statut, h.days_without jours_sans, h.num_assure, h.treatment, h.choisi
+h.observance, h.statut, h.days_without jours_sans, h.num_assure, h.rang_ad, h.treatment, h.choisi
 FROM households h
 JOIN molecule mo ON mo.treatment = h.treatment
 LEFT JOIN beneficiaire b ON b.num_assure = h.num_assure AND b.rang_ad = h.rang_ad

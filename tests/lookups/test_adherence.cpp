@@ -118,7 +118,7 @@ struct ExpectedRow
     int covered = 0, days = 0, tenths = 0;
     QString status;
     int without = 0;
-    QString insured, key;
+    QString insured, rank, key;
     bool chosen = false;
 
     QString rate() const { return QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10); }
@@ -139,6 +139,7 @@ struct ExpectedRow
                            status,
                            QString::number(without),
                            insured,
+                           rank,
                            key,
                            chosen ? QStringLiteral("t") : QStringLiteral("f")}
             .join(QLatin1Char('|'));
@@ -206,6 +207,7 @@ std::vector<ExpectedRow> expectedRows(const RawData &data, const QDate &today, c
             covered += day <= today;
         ExpectedRow row;
         row.insured = std::get<0>(treatment);
+        row.rank = std::get<1>(treatment);
         row.insuredRank = std::get<0>(treatment) + QLatin1Char('-') + std::get<1>(treatment);
         row.beneficiary = data.names.value(row.insuredRank, QStringLiteral(" "));
         row.key = std::get<2>(treatment);
@@ -261,7 +263,7 @@ QStringList statementRows(Connection &connection, const QDate &today, const Adhe
     Query query(connection);
     query.loadTemplate(QStringLiteral("adherence"));
     setAdherenceChoices(query, today, choices);
-    query.open();
+    openAdherenceRows(query, today, choices);
     return test::rowLines(query, false);
 }
 
@@ -301,7 +303,7 @@ QStringList handFigures(Connection &connection, int months)
     Query query(connection);
     query.loadTemplate(QStringLiteral("adherence"));
     setAdherenceChoices(query, fixtureToday, AdherenceChoices{months, {}, {}, {}});
-    query.open();
+    openAdherenceRows(query, fixtureToday, AdherenceChoices{months, {}, {}, {}});
     QStringList rows;
     for (int r = 0; r < query.rowCount(); ++r) {
         QStringList cells;
@@ -375,7 +377,7 @@ TEST_F(AdherenceTest, StatementGivesTheFiguresWorkedOutByHand)
     Query numbers(connection);
     numbers.loadTemplate(QStringLiteral("adherence"));
     setAdherenceChoices(numbers, fixtureToday, AdherenceChoices{24, {}, {}, QStringLiteral("amlodipine")});
-    numbers.open();
+    openAdherenceRows(numbers, fixtureToday, AdherenceChoices{24, {}, {}, QStringLiteral("amlodipine")});
     QStringList shownNumbers;
     for (int r = 0; r < numbers.rowCount(); ++r)
         shownNumbers << numbers.rawText(r, numbers.columnIndex(QStringLiteral("num_ass")));
@@ -480,7 +482,7 @@ TEST_F(AdherenceTest, OnTheDemoDataTheFollowedMoleculesAreChronicOnes)
         Query query(connection);
         query.loadTemplate(QStringLiteral("adherence"));
         setAdherenceChoices(query, serverToday, AdherenceChoices{months, {}, {}, {}});
-        query.open();
+        openAdherenceRows(query, serverToday, AdherenceChoices{months, {}, {}, {}});
         QSet<QString> followed;
         for (int r = 0; r < query.rowCount(); ++r)
             followed.insert(query.rawText(r, query.columnIndex(QStringLiteral("molecule"))));
@@ -499,7 +501,7 @@ TEST_F(AdherenceTest, SummaryChartAndHouseholdOfTheRows)
     Query query(connection);
     query.loadTemplate(QStringLiteral("adherence"));
     setAdherenceChoices(query, fixtureToday, AdherenceChoices{});
-    query.open();
+    openAdherenceRows(query, fixtureToday, AdherenceChoices{});
     const AdherenceRows rows(query);
     const AdherenceSummary summary = rows.summary();
     EXPECT_EQ(summary.treatments, 11);
