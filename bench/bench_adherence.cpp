@@ -7,8 +7,8 @@
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/query.h"
-#include "lookups/lookup_frame.h"
 #include "patients/adherence_page.h"
+#include "patients/adherence_statement.h"
 #include "ui/charts/chart_view.h"
 #include "ui/grid/data_grid.h"
 
@@ -58,7 +58,8 @@ void BM_Adherence(benchmark::State &state, int months)
         state,
         [&] {
             statement.close();
-            lookup::openLookupQuery(statement); // the page's own session settings
+            // the page's own way: its settings, the shorter lines' boxes beside it
+            openAdherenceRows(statement, clock::today(), AdherenceChoices{months, {}, {}, {}});
         },
         [&] { fillAndPaint(page); },
         *server, file);
@@ -94,7 +95,8 @@ void BM_AdherenceAgainstPlain(benchmark::State &state, bench::Moment moment)
         bench::refreshRunBefore(refreshed.get(), connection),
         [&] {
             statement.close();
-            lookup::openLookupQuery(statement); // the page's own session settings
+            // the page's own way: its settings, the shorter lines' boxes beside it
+            openAdherenceRows(statement, today, AdherenceChoices{months, {}, {}, {}});
         },
         [&] { fillAndPaint(page); },
         *server, plain);

@@ -687,6 +687,31 @@ TEST_F(QueryTest, FirstOfTwoEquallyNamedColumnsAnswers)
     EXPECT_EQ(query.value(0, 1), QVariant(qlonglong(2)));
 }
 
+// A figure completed from another statement reads as the server's own through every accessor,
+// a NULL included; a column the result lacks, a hidden row or a wrong count is refused.
+TEST_F(QueryTest, AColumnCompletedByTheProgramReadsLikeTheServersOwn)
+{
+    run(QStringLiteral("SELECT n, CASE WHEN n = 2 THEN NULL ELSE n * 10 END AS boites "
+                       "FROM generate_series(1, 3) AS n ORDER BY n"));
+    EXPECT_THROW(query.replaceColumn(QStringLiteral("absente"), {"1", "2", "3"}), AppError);
+    EXPECT_THROW(query.replaceColumn(QStringLiteral("boites"), {"1", "2"}), AppError);
+    query.replaceColumn(QStringLiteral("BOITES"), {"11", "7", "33"});
+    const int boxes = query.columnIndex(QStringLiteral("boites"));
+    EXPECT_EQ(query.rawText(1, boxes), QStringLiteral("7"));
+    EXPECT_EQ(query.value(1, boxes), QVariant(qlonglong(7)));
+    EXPECT_EQ(query.value(2, boxes), QVariant(qlonglong(33)));
+    query.next();
+    EXPECT_FALSE(query.fieldIsNull(QStringLiteral("boites")));
+    EXPECT_EQ(query.fieldInt(QStringLiteral("boites")), 7);
+    EXPECT_EQ(query.fieldInt(QStringLiteral("n")), 2); // the other columns stay the server's
+
+    query.setFilter(QStringLiteral("n > 1"));
+    query.setFiltered(true);
+    ASSERT_EQ(query.rowCount(), 2);
+    EXPECT_EQ(query.rawText(1, boxes), QStringLiteral("33"));
+    EXPECT_THROW(query.replaceColumn(QStringLiteral("boites"), {"1", "2", "3"}), AppError);
+}
+
 TEST_F(QueryTest, TemplatesAreLoadedByNameWithoutRegardToCase)
 {
     query.loadTemplate(QStringLiteral("req120_1"));

@@ -134,6 +134,34 @@ TEST_F(StatementPoolTest, ExtraSessionsNeverWriteAndGiveTheSameAnswersAsTheWorki
     EXPECT_EQ(pool.answeredAhead(), 2);
 }
 
+// A page's one statement sent beside its own: one session, however many were allowed, running it
+// with the settings it is written for; the working connection keeps its own settings meanwhile.
+TEST_F(StatementPoolTest, OneStatementBesideTheWorkingConnectionTakesOneSessionWithItsSettings)
+{
+    const qint64 working = workingProcess();
+    const char *const beside = "SELECT pg_backend_pid() AS pid, current_setting('work_mem') AS work_mem, "
+                               "current_setting('enable_hashagg') AS hashagg, "
+                               "current_setting('transaction_read_only') AS ro";
+    const SettingValue settings[] = {{"work_mem", "64MB"}, {"enable_hashagg", "off"}};
+    StatementPool pool(connection, {sent(beside)}, 4, {}, settings);
+    EXPECT_EQ(pool.sessionsOpened(), 1);
+
+    Query own(connection);
+    own.setText(QStringLiteral("SELECT pg_backend_pid() AS pid, current_setting('work_mem') AS work_mem"));
+    own.open();
+    EXPECT_EQ(own.fieldInt(QStringLiteral("pid")), working);
+    EXPECT_NE(own.fieldText(QStringLiteral("work_mem")), QStringLiteral("64MB"));
+
+    Query query(connection);
+    query.setText(QString::fromLatin1(beside));
+    query.open();
+    EXPECT_NE(query.fieldInt(QStringLiteral("pid")), working);
+    EXPECT_EQ(query.fieldText(QStringLiteral("work_mem")), QStringLiteral("64MB"));
+    EXPECT_EQ(query.fieldText(QStringLiteral("hashagg")), QStringLiteral("off"));
+    EXPECT_EQ(query.fieldText(QStringLiteral("ro")), QStringLiteral("on"));
+    EXPECT_EQ(pool.answeredAhead(), 1);
+}
+
 TEST_F(StatementPoolTest, AStatementOutsideThePlanRunsOnTheWorkingConnection)
 {
     const qint64 working = workingProcess();
