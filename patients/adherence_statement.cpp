@@ -41,7 +41,8 @@ namespace {
 // A beneficiary's treatment: insured number, rank and molecule key, compared as a triple.
 using TreatmentKey = std::tuple<QString, QString, QString>;
 
-// Adds to the boxes of `rows` those of the shorter lines per treatment.
+} // namespace
+
 void addShortLineBoxes(Query &rows, const Query &shortBoxes)
 {
     std::map<TreatmentKey, qint64> extra;
@@ -72,8 +73,6 @@ void addShortLineBoxes(Query &rows, const Query &shortBoxes)
     }
     rows.replaceColumn(QStringLiteral("boites"), std::move(completed));
 }
-
-} // namespace
 
 void openAdherenceRows(Query &rows, const QDate &today, const AdherenceChoices &choices)
 {

@@ -31,6 +31,9 @@ void setAdherenceChoices(Query &query, const QDate &today, const AdherenceChoice
 // working connection when no session could open. An error of either leaves `rows` closed and
 // propagates.
 void openAdherenceRows(Query &rows, const QDate &today, const AdherenceChoices &choices);
+// Adds to the boxes (boites) of each row of `rows` those `shortBoxes` gives for its beneficiary
+// and treatment (num_assure, rang_ad, treatment, each matched whole).
+void addShortLineBoxes(Query &rows, const Query &shortBoxes);
 
 // The figures of the summary line over the chosen treatments.
 struct AdherenceSummary

@@ -496,6 +496,34 @@ TEST_F(AdherenceTest, OnTheDemoDataTheFollowedMoleculesAreChronicOnes)
     }
 }
 
+// The shorter lines' boxes go to their own beneficiary's treatment only: the number, the rank
+// and the molecule each matched whole, a missing rank being the empty one.
+TEST_F(AdherenceTest, TheShorterLinesBoxesGoToTheirOwnBeneficiarysTreatmentOnly)
+{
+    Query rows(connection);
+    rows.setText(QStringLiteral(
+        "SELECT * FROM (VALUES ('100', '00', 'D1', 5, 1), ('100', '01', 'D1', 7, 2), ('100', '', 'D1', 2, 3), "
+        "('10', '001', 'D1', 4, 4), ('100', '00', 'D12', 6, 5), ('200', '00', 'D1', 3, 6)) "
+        "AS t(num_assure, rang_ad, treatment, boites, k) ORDER BY k"));
+    rows.open();
+    Query shortBoxes(connection);
+    shortBoxes.setText(QStringLiteral(
+        "SELECT * FROM (VALUES ('100', '01', 'D1', 10), ('100', '', 'D1', 20), ('1000', '1', 'D1', 40), "
+        "('200', '00', 'D12', 80)) AS t(num_assure, rang_ad, treatment, boites)"));
+    shortBoxes.open();
+    addShortLineBoxes(rows, shortBoxes);
+    const struct
+    {
+        const char *beneficiary;
+        qlonglong boxes;
+    } expected[] = {{"100-00 D1", 5}, {"100-01 D1", 17}, {"100- D1", 22},
+                    {"10-001 D1", 4}, {"100-00 D12", 6}, {"200-00 D1", 3}};
+    ASSERT_EQ(rows.rowCount(), int(std::size(expected)));
+    const int boxes = rows.columnIndex(QStringLiteral("boites"));
+    for (int r = 0; r < rows.rowCount(); ++r)
+        EXPECT_EQ(rows.value(r, boxes), QVariant(expected[r].boxes)) << expected[r].beneficiary;
+}
+
 TEST_F(AdherenceTest, SummaryChartAndHouseholdOfTheRows)
 {
     Query query(connection);
