@@ -134,6 +134,8 @@ ChronicFigures chronicOf(Query &query, const QDate &month, const QDate &end)
     chronic.months = reportAdherenceMonths;
     query.loadTemplate(QStringLiteral("adherence"));
     setAdherenceChoices(query, end, AdherenceChoices{reportAdherenceMonths, QString(), QString(), QString()});
+    // The summary counts treatments, statuses and rates: the boxes, the only figure the shorter
+    // lines change (openAdherenceRows), are not read, so their statement is not sent.
     openWithSpeedSettings(query, dispensingSpeedSettings);
     chronic.adherence = AdherenceRows(query).summary();
     chronic.adherenceText = summaryText(chronic.adherence);
