@@ -64,7 +64,7 @@ AND CAST(:TODAY AS DATE)
 -- application numbers its invoices in date order), each line kept only when its invoice is dated
 -- in the period. Should the numbers not follow the dates, the pass grows but the rows stay the same.
 long_lines AS (
-SELECT f.num_fact, f.date_fact::DATE date_fact, f.code_centre_as, f.num_assure, COALESCE(f.rang_ad, '') rang_ad,
+SELECT d.num_fact, f.date_fact::DATE date_fact, f.code_centre_as, f.num_assure, COALESCE(f.rang_ad, '') rang_ad,
 md.treatment, d.qte, d.duree_trait
 FROM bounds b
 JOIN detail_fact d ON d.num_fact >= b.lo AND d.num_fact <= b.hi
@@ -73,11 +73,14 @@ JOIN medicine md ON md.num_enr = d.num_enr
 CROSS JOIN choice c
 WHERE d.duree_trait >= 28 AND f.date_fact BETWEEN c.first_day AND c.today
 ),
-dispensings AS MATERIALIZED (
+-- The lines grouped into dispensings in the order of the window passes below, which then need no
+-- sort of their own (the invoice number is the detail line's, so that the server keeps every
+-- grouping column rather than the invoice's key alone).
+dispensings AS (
 SELECT l.num_fact, LENGTH(l.num_fact) fact_length, l.date_fact, l.code_centre_as, l.num_assure, l.rang_ad,
 l.treatment, MAX(l.duree_trait) supply, SUM(l.qte) boxes
 FROM long_lines l
-GROUP BY l.num_fact, l.date_fact, l.code_centre_as, l.num_assure, l.rang_ad, l.treatment
+GROUP BY l.num_assure, l.rang_ad, l.treatment, l.date_fact, LENGTH(l.num_fact), l.num_fact, l.code_centre_as
 ),
 running AS (
 SELECT d.*, SUM(d.supply) OVER w supplied,
@@ -118,9 +121,9 @@ FROM treatments t
 CROSS JOIN choice c
 ),
 chosen AS (
-SELECT r.*, (c.fund = '' OR r.caisse = c.fund) AND (c.status = '' OR r.statut = c.status) AND mo.found choisi
-FROM rated r, choice c, molecule mo
-WHERE mo.treatment = r.treatment
+SELECT r.*, (c.fund = '' OR r.caisse = c.fund) AND (c.status = '' OR r.statut = c.status)
+AND r.treatment IN (SELECT mo.treatment FROM molecule mo WHERE mo.found) choisi
+FROM rated r, choice c
 ),
 households AS (
 SELECT h.*, BOOL_OR(h.choisi) OVER (PARTITION BY h.num_assure) household_chosen
