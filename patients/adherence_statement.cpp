@@ -9,6 +9,7 @@
 #include <QMap>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace ordilux {
@@ -85,7 +86,11 @@ void openAdherenceRows(Query &rows, const QDate &today, const AdherenceChoices &
     {
         // The pool's one session takes the shorter lines while the working connection runs the
         // treatments; the pool is gone (its session closed) before the rows are put together.
-        StatementPool beside(connection, {shortBoxes.statementToSend()}, 2, {}, dispensingSpeedSettings);
+        // A pool already attached (a refresh run's) stays so: both then go its way.
+        std::optional<StatementPool> beside;
+        if (!connection.statementPool())
+            beside.emplace(connection, std::vector<SentStatement>{shortBoxes.statementToSend()}, 2,
+                           StatementPool::Progress{}, dispensingSpeedSettings);
         openWithSpeedSettings(rows, dispensingSpeedSettings);
         try {
             openWithSpeedSettings(shortBoxes, dispensingSpeedSettings);

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/query.h"
+#include "data/statement_pool.h"
 #include "patients/adherence_page.h"
 #include "reports/report_layouter.h"
 #include "tests/support/opened_files.h"
@@ -522,6 +523,20 @@ TEST_F(AdherenceTest, TheShorterLinesBoxesGoToTheirOwnBeneficiarysTreatmentOnly)
     const int boxes = rows.columnIndex(QStringLiteral("boites"));
     for (int r = 0; r < rows.rowCount(); ++r)
         EXPECT_EQ(rows.value(r, boxes), QVariant(expected[r].boxes)) << expected[r].beneficiary;
+}
+
+// Opened while a refresh run's pool is attached to the connection, the rows are the same and the
+// run's pool is still the one attached afterwards.
+TEST_F(AdherenceTest, ARunsPoolAttachedToTheConnectionStaysAttached)
+{
+    const AdherenceChoices choices{24, {}, {}, {}};
+    const QStringList alone = statementRows(connection, fixtureToday, choices);
+    {
+        StatementPool run(connection, {}, 1);
+        EXPECT_EQ(statementRows(connection, fixtureToday, choices), alone);
+        EXPECT_EQ(connection.statementPool(), &run);
+    }
+    EXPECT_EQ(connection.statementPool(), nullptr);
 }
 
 TEST_F(AdherenceTest, SummaryChartAndHouseholdOfTheRows)
