@@ -694,8 +694,9 @@ void Query::replaceColumn(const QString &column, std::vector<QByteArray> texts)
     if (index < 0)
         throw AppError(QStringLiteral("Le champ « %1 » n'existe pas dans le résultat.").arg(column));
     if (int(texts.size()) != r->rows() || r->visibleCount() != r->rows())
-        throw AppError(QStringLiteral("Le champ « %1 » ne peut être complété que sur toutes les lignes du résultat.")
-                           .arg(column));
+        throw AppError(
+            QStringLiteral("Le champ « %1 » ne peut être complété que sur toutes les lignes du résultat.")
+                .arg(column));
     r->replaceColumn(index, std::move(texts));
 }
 

@@ -58,7 +58,8 @@ StatementPool::StatementPool(Connection &working, std::vector<SentStatement> pla
     m_openingSessions = extra;
     for (int i = 0; i < extra; ++i) {
         try {
-            m_sessions[size_t(i)].thread = std::thread([this, i, parameters, settings] { runSession(i, parameters, settings); });
+            m_sessions[size_t(i)].thread =
+                std::thread([this, i, parameters, settings] { runSession(i, parameters, settings); });
         } catch (const std::system_error &) {
             // No thread to be had: the sessions that started, or the working connection, do it all.
             const std::lock_guard lock(m_mutex);
@@ -111,7 +112,8 @@ int StatementPool::nextJobForSession()
     return -1;
 }
 
-void StatementPool::runSession(int index, const SessionParameters &parameters, std::vector<SettingValue> settings)
+void StatementPool::runSession(int index, const SessionParameters &parameters,
+                               std::vector<SettingValue> settings)
 {
     QString error;
     std::unique_ptr<pg_conn, void (*)(pg_conn *)> conn(openSession(parameters, error), PQfinish);

@@ -37,16 +37,10 @@ void setAdherenceChoices(Query &query, const QDate &today, const AdherenceChoice
     query.setParam(QStringLiteral("SEARCH"), withControlsAsBlanks(choices.search).trimmed());
 }
 
-namespace {
-
-// A beneficiary's treatment: insured number, rank and molecule key, compared as a triple.
-using TreatmentKey = std::tuple<QString, QString, QString>;
-
-} // namespace
-
 void addShortLineBoxes(Query &rows, const Query &shortBoxes)
 {
-    std::map<TreatmentKey, qint64> extra;
+    // By beneficiary's treatment: insured number, rank and molecule key, compared as a triple.
+    std::map<std::tuple<QString, QString, QString>, qint64> extra;
     {
         const int insured = shortBoxes.columnIndex(QStringLiteral("num_assure"));
         const int rank = shortBoxes.columnIndex(QStringLiteral("rang_ad"));
@@ -65,8 +59,8 @@ void addShortLineBoxes(Query &rows, const Query &shortBoxes)
     for (int row = 0; row < rows.rowCount(); ++row) {
         qint64 total = rows.rawText(row, boxes).toLongLong();
         if (!extra.empty()) {
-            const auto found =
-                extra.find({rows.rawText(row, insured), rows.rawText(row, rank), rows.rawText(row, treatment)});
+            const auto found = extra.find(
+                {rows.rawText(row, insured), rows.rawText(row, rank), rows.rawText(row, treatment)});
             if (found != extra.end())
                 total += found->second;
         }
