@@ -37,33 +37,50 @@ void fillAndPaint(AdherencePage &page)
     page.chart()->viewport()->repaint();
 }
 
+// The page on a connection of its own, its months chosen, shown.
+struct ShownPage
+{
+    explicit ShownPage(int months)
+    {
+        server->connect(connection);
+        page = std::make_unique<AdherencePage>(&connection, nullptr);
+        page->resize(1600, 900);
+        page->monthsChoice()->setCurrentIndex(page->monthsChoice()->findData(months));
+        page->show();
+        QApplication::processEvents();
+    }
+
+    Connection connection{QStringLiteral("FDConnection1")};
+    std::unique_ptr<AdherencePage> page; // gone before its connection
+};
+
+// The page's statements with every fund, status and molecule for `today`: bound, then opened as
+// the page opens them (its settings, the shorter lines' boxes beside it).
+void bindStatement(Query &statement, const QDate &today, int months)
+{
+    statement.loadTemplate(QStringLiteral("adherence"));
+    setAdherenceChoices(statement, today, AdherenceChoices{months, {}, {}, {}});
+}
+void openAsThePage(Query &statement, const QDate &today, int months)
+{
+    statement.close();
+    openAdherenceRows(statement, today, AdherenceChoices{months, {}, {}, {}});
+}
+
 // In turns: the statement alone on the program's connection, "Actualiser" to the page painted,
 // psql with the same statement. Counters are the medians and the ratios against psql.
 void BM_Adherence(benchmark::State &state, int months)
 {
-    Connection connection(QStringLiteral("FDConnection1"));
-    server->connect(connection);
-    AdherencePage page(&connection, {});
-    page.resize(1600, 900);
-    page.monthsChoice()->setCurrentIndex(page.monthsChoice()->findData(months));
-    page.show();
-    QApplication::processEvents();
-
-    Query statement(connection);
-    statement.loadTemplate(QStringLiteral("adherence"));
-    setAdherenceChoices(statement, clock::today(), AdherenceChoices{months, {}, {}, {}});
+    ShownPage shown(months);
+    const QDate today = clock::today();
+    Query statement(shown.connection);
+    bindStatement(statement, today, months);
     const QString file = server->psqlFile(QStringLiteral("adherence.sql"), statement.statementToSend());
 
     bench::measurePageSides(
-        state,
-        [&] {
-            statement.close();
-            // the page's own way: its settings, the shorter lines' boxes beside it
-            openAdherenceRows(statement, clock::today(), AdherenceChoices{months, {}, {}, {}});
-        },
-        [&] { fillAndPaint(page); },
-        *server, file);
-    state.counters["traitements"] = page.grid()->shownRowCount();
+        state, [&] { openAsThePage(statement, today, months); }, [&] { fillAndPaint(*shown.page); }, *server,
+        file);
+    state.counters["traitements"] = shown.page->grid()->shownRowCount();
 }
 
 // Twelve months, every fund and status, against psql running a plain statement of the page's rule
@@ -72,35 +89,22 @@ void BM_Adherence(benchmark::State &state, int months)
 void BM_AdherenceAgainstPlain(benchmark::State &state, bench::Moment moment)
 {
     constexpr int months = 12;
-    Connection connection(QStringLiteral("FDConnection1"));
-    server->connect(connection);
-    AdherencePage page(&connection, {});
-    page.resize(1600, 900);
-    page.monthsChoice()->setCurrentIndex(page.monthsChoice()->findData(months));
-    page.show();
-    QApplication::processEvents();
+    ShownPage shown(months);
     std::unique_ptr<bench::RefreshPages> refreshed;
     if (moment == bench::Moment::AsMet)
-        refreshed = std::make_unique<bench::RefreshPages>(connection);
+        refreshed = std::make_unique<bench::RefreshPages>(shown.connection);
 
     const QDate today = clock::today();
     const QString plain = server->plainStatementFile(QStringLiteral("plain_adherence.sql"),
                                                      {today.toString(Qt::ISODate), QString::number(months)});
-    Query statement(connection);
-    statement.loadTemplate(QStringLiteral("adherence"));
-    setAdherenceChoices(statement, today, AdherenceChoices{months, {}, {}, {}});
+    Query statement(shown.connection);
+    bindStatement(statement, today, months);
 
     bench::measureAgainstPlain(
         state, moment == bench::Moment::AsMet ? "observance, telle que rencontrée" : "observance, à chaud",
-        bench::refreshRunBefore(refreshed.get(), connection),
-        [&] {
-            statement.close();
-            // the page's own way: its settings, the shorter lines' boxes beside it
-            openAdherenceRows(statement, today, AdherenceChoices{months, {}, {}, {}});
-        },
-        [&] { fillAndPaint(page); },
-        *server, plain);
-    state.counters["traitements"] = page.grid()->shownRowCount();
+        bench::refreshRunBefore(refreshed.get(), shown.connection),
+        [&] { openAsThePage(statement, today, months); }, [&] { fillAndPaint(*shown.page); }, *server, plain);
+    state.counters["traitements"] = shown.page->grid()->shownRowCount();
 }
 
 } // namespace
